@@ -1,0 +1,95 @@
+#include "MessageBox.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <atomic>
+#include <cstdio>
+
+namespace kiki {
+namespace {
+
+class WidgetHandler : public MessageBox::Handler {
+public:
+    MessageBox::Answer show(QWidget* parent, MessageBox::Kind kind, const QString& caption,
+                            const QString& text) override {
+        if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
+            // No windows (a console program): say it on stderr and take the safe answer.
+            std::fprintf(stderr, "%s: %s\n", caption.toLocal8Bit().constData(),
+                         text.toLocal8Bit().constData());
+            return kind == MessageBox::Kind::Question ? MessageBox::Answer::No
+                                                      : MessageBox::Answer::Ok;
+        }
+        QMessageBox box(kind == MessageBox::Kind::Warning ? QMessageBox::Warning
+                        : kind == MessageBox::Kind::Question ? QMessageBox::Question
+                                                             : QMessageBox::NoIcon,
+                        caption, text, QMessageBox::NoButton, parent);
+        box.setWindowModality(Qt::ApplicationModal);
+        if (kind == MessageBox::Kind::Question) {
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            box.setDefaultButton(QMessageBox::Yes);
+            return box.exec() == QMessageBox::Yes ? MessageBox::Answer::Yes
+                                                  : MessageBox::Answer::No;
+        }
+        box.setStandardButtons(QMessageBox::Ok);
+        box.exec();
+        return MessageBox::Answer::Ok;
+    }
+};
+
+WidgetHandler widgetHandler;
+std::atomic<MessageBox::Handler*> current{nullptr};
+
+MessageBox::Handler* handler() {
+    MessageBox::Handler* h = current.load();
+    return h ? h : &widgetHandler;
+}
+
+} // namespace
+
+void MessageBox::warning(QWidget* parent, const QString& text, const QString& caption) {
+    handler()->show(parent, Kind::Warning, caption, text);
+}
+
+bool MessageBox::question(QWidget* parent, const QString& text, const QString& caption) {
+    return handler()->show(parent, Kind::Question, caption, text) == Answer::Yes;
+}
+
+void MessageBox::info(QWidget* parent, const QString& text, const QString& caption) {
+    handler()->show(parent, Kind::Info, caption, text);
+}
+
+MessageBox::Handler* MessageBox::setHandler(Handler* h) {
+    return current.exchange(h);
+}
+
+ScriptedMessageBox::ScriptedMessageBox(MessageBox::Answer defaultAnswer)
+    : defaultAnswer_(defaultAnswer), previous_(MessageBox::setHandler(this)) {}
+
+ScriptedMessageBox::~ScriptedMessageBox() {
+    MessageBox::setHandler(previous_);
+}
+
+std::vector<QString> ScriptedMessageBox::texts() const {
+    std::vector<QString> out;
+    out.reserve(shown_.size());
+    for (const auto& s : shown_) {
+        out.push_back(s.text);
+    }
+    return out;
+}
+
+MessageBox::Answer ScriptedMessageBox::show(QWidget*, MessageBox::Kind kind,
+                                            const QString& caption, const QString& text) {
+    shown_.push_back({kind, caption, text});
+    if (kind != MessageBox::Kind::Question) {
+        return MessageBox::Answer::Ok;
+    }
+    if (answers_.empty()) {
+        return defaultAnswer_;
+    }
+    const MessageBox::Answer a = answers_.front();
+    answers_.pop_front();
+    return a;
+}
+
+} // namespace kiki

@@ -1,0 +1,68 @@
+#pragma once
+// Message boxes behind static calls. The default handler shows a QMessageBox; tests
+// install a ScriptedMessageBox and the command-line tool answers from its options.
+#include <QString>
+#include <deque>
+#include <vector>
+
+class QWidget;
+
+namespace kiki {
+
+class MessageBox {
+public:
+    enum class Kind { Warning, Question, Info };
+    enum class Answer { Ok, Yes, No };
+
+    class Handler {
+    public:
+        virtual ~Handler() = default;
+        virtual Answer show(QWidget* parent, Kind kind, const QString& caption,
+                            const QString& text) = 0;
+    };
+
+    // An error or refusal with an OK button (caption "警告" unless given).
+    static void warning(QWidget* parent, const QString& text,
+                        const QString& caption = QStringLiteral(u"警告"));
+    // A question with Yes and No (caption "注意" unless given); true on Yes.
+    static bool question(QWidget* parent, const QString& text,
+                         const QString& caption = QStringLiteral(u"注意"));
+    // A box with an OK button that only waits for the user (empty caption unless given).
+    static void info(QWidget* parent, const QString& text, const QString& caption = QString());
+
+    // Installs a handler (nullptr restores the default) and returns the previous one.
+    static Handler* setHandler(Handler* handler);
+};
+
+// A handler for tests and scripts: answers questions from a queue, records everything.
+// Installs itself on construction and restores the previous handler on destruction.
+class ScriptedMessageBox : public MessageBox::Handler {
+public:
+    struct Shown {
+        MessageBox::Kind kind;
+        QString caption;
+        QString text;
+    };
+
+    // defaultAnswer answers a question when the queue is empty.
+    explicit ScriptedMessageBox(MessageBox::Answer defaultAnswer = MessageBox::Answer::No);
+    ~ScriptedMessageBox() override;
+    ScriptedMessageBox(const ScriptedMessageBox&) = delete;
+    ScriptedMessageBox& operator=(const ScriptedMessageBox&) = delete;
+
+    void queueAnswer(MessageBox::Answer answer) { answers_.push_back(answer); }
+    const std::vector<Shown>& shown() const { return shown_; }
+    std::vector<QString> texts() const;
+    void clear() { shown_.clear(); }
+
+    MessageBox::Answer show(QWidget* parent, MessageBox::Kind kind, const QString& caption,
+                            const QString& text) override;
+
+private:
+    MessageBox::Answer defaultAnswer_;
+    std::deque<MessageBox::Answer> answers_;
+    std::vector<Shown> shown_;
+    MessageBox::Handler* previous_;
+};
+
+} // namespace kiki

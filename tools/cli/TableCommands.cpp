@@ -1,0 +1,106 @@
+// kikipanel-cli table dump|check
+#include "CPanelTable.h"
+#include "CliSupport.h"
+#include "Cp932.h"
+#include "Folders.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace kiki::cli {
+namespace {
+
+const char* const TableUsage = R"(Usage:
+  kikipanel-cli table dump FILE [--answer yes|no]
+  kikipanel-cli table check FILE [--answer yes|no]
+
+dump   reads FILE exactly as the program does and prints one JSON object:
+       result, questions, bitmap, buttonWidth, buttonHeight, columns, rows,
+       cells (index, code, codeCount, sendPort, memo, texts) and carried.
+       Texts are decoded from CP932; an undecodable byte becomes U+FFFD.
+check  reads FILE, prints each question asked on a line of its own, then the
+       result text when it is not empty.
+
+--answer yes|no   the answer to every question the read asks (default: no)
+
+Exit status: 0 when the result text is empty, 1 when it is not, 2 for wrong usage.)";
+
+QString text(const std::string& cp932) {
+    return cp932::toUnicode(cp932);
+}
+
+QJsonObject dumpJson(const panel::CPanelTable& table, const QString& result,
+                     const QStringList& questions) {
+    QJsonObject o;
+    o[QStringLiteral("result")] = result;
+    o[QStringLiteral("questions")] = QJsonArray::fromStringList(questions);
+    o[QStringLiteral("bitmap")] = text(table.BitmapName);
+    o[QStringLiteral("buttonWidth")] = table.ButtonWidth;
+    o[QStringLiteral("buttonHeight")] = table.ButtonHeight;
+    o[QStringLiteral("columns")] = table.Columns;
+    o[QStringLiteral("rows")] = table.Rows;
+    QJsonArray cells;
+    for (const auto& b : table.Buttons) {
+        QJsonObject c;
+        c[QStringLiteral("index")] = b.Index;
+        c[QStringLiteral("code")] = text(std::string(b.Code.data(), b.Code.size()));
+        c[QStringLiteral("codeCount")] = b.CodeCount;
+        c[QStringLiteral("sendPort")] = b.SendPort;
+        c[QStringLiteral("memo")] = text(b.Memo);
+        QJsonArray texts;
+        for (const auto& t : b.Texts) {
+            texts.append(text(t));
+        }
+        c[QStringLiteral("texts")] = texts;
+        cells.append(c);
+    }
+    o[QStringLiteral("cells")] = cells;
+    o[QStringLiteral("carried")] = text(table.OtherRemoconData);
+    return o;
+}
+
+} // namespace
+
+int tableCommand(QStringList args) {
+    if (args.isEmpty() || args.contains(QLatin1String("--help")) ||
+        args.contains(QLatin1String("-h"))) {
+        out(QString::fromUtf8(TableUsage));
+        return args.isEmpty() ? ExitUsage : ExitOk;
+    }
+    const QString sub = args.takeFirst();
+    QString answer = QStringLiteral("no");
+    bool found = false;
+    if (!takeOption(args, QStringLiteral("--answer"), answer, found) ||
+        (answer != QLatin1String("yes") && answer != QLatin1String("no"))) {
+        err(QStringLiteral("--answer takes yes or no"));
+        return ExitUsage;
+    }
+
+    if (sub == QLatin1String("dump") || sub == QLatin1String("check")) {
+        if (args.size() != 1 || args.first().startsWith(QLatin1String("--"))) {
+            err(QString::fromUtf8(TableUsage));
+            return ExitUsage;
+        }
+        AnsweringHandler answers(answer == QLatin1String("yes"));
+        panel::CPanelTable table;
+        const QString result = table.ReadTable(folders::toPath(args.first()));
+        if (sub == QLatin1String("dump")) {
+            out(QString::fromUtf8(
+                QJsonDocument(dumpJson(table, result, answers.questions())).toJson()));
+        } else {
+            for (const QString& q : answers.questions()) {
+                out(q);
+            }
+            if (!result.isEmpty()) {
+                out(result);
+            }
+        }
+        return result.isEmpty() ? ExitOk : ExitFailed;
+    }
+    err(QStringLiteral("unknown table command: %1").arg(sub));
+    err(QString::fromUtf8(TableUsage));
+    return ExitUsage;
+}
+
+} // namespace kiki::cli
