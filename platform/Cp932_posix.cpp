@@ -85,7 +85,8 @@ std::string fromUnicode(const QString& text, bool* ok) {
                 *ok = false;
             }
             out.push_back('?');
-            const bool pair = inLeft >= 4 && QChar::isHighSurrogate(*reinterpret_cast<char16_t*>(in));
+            const bool pair =
+                inLeft >= 4 && QChar::isHighSurrogate(*reinterpret_cast<char16_t*>(in));
             const size_t skip = pair ? 4 : 2;
             in += skip;
             inLeft -= skip < inLeft ? skip : inLeft;

@@ -19,7 +19,7 @@ public:
             return kind == MessageBox::Kind::Question ? MessageBox::Answer::No
                                                       : MessageBox::Answer::Ok;
         }
-        QMessageBox box(kind == MessageBox::Kind::Warning ? QMessageBox::Warning
+        QMessageBox box(kind == MessageBox::Kind::Warning    ? QMessageBox::Warning
                         : kind == MessageBox::Kind::Question ? QMessageBox::Question
                                                              : QMessageBox::NoIcon,
                         caption, text, QMessageBox::NoButton, parent);
@@ -78,8 +78,8 @@ std::vector<QString> ScriptedMessageBox::texts() const {
     return out;
 }
 
-MessageBox::Answer ScriptedMessageBox::show(QWidget*, MessageBox::Kind kind,
-                                            const QString& caption, const QString& text) {
+MessageBox::Answer ScriptedMessageBox::show(QWidget*, MessageBox::Kind kind, const QString& caption,
+                                            const QString& text) {
     shown_.push_back({kind, caption, text});
     if (kind != MessageBox::Kind::Question) {
         return MessageBox::Answer::Ok;

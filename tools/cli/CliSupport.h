@@ -13,8 +13,8 @@ inline constexpr int ExitOk = 0;
 inline constexpr int ExitFailed = 1;
 inline constexpr int ExitUsage = 2;
 
-void out(const QString& text);  // a line on stdout, UTF-8
-void err(const QString& text);  // a line on stderr, UTF-8
+void out(const QString& text); // a line on stdout, UTF-8
+void err(const QString& text); // a line on stderr, UTF-8
 
 // Answers every question with a fixed answer and keeps the texts of what was shown.
 class AnsweringHandler : public MessageBox::Handler {
