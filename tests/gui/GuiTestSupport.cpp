@@ -11,7 +11,8 @@
 
 namespace kiki::test {
 
-void prepareEnvironment() {
+void prepareEnvironment(const QTemporaryDir& home) {
+    qputenv("HOME", QFile::encodeName(home.path()));
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("LC_ALL", "C.UTF-8");
     // Nothing may reach the real user's settings, whatever a test forgets to override.

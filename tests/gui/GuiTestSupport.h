@@ -45,15 +45,17 @@ private:
     int strays_ = 0;
 };
 
-// Sets up the application the way every window test runs: offscreen, C locale.
-void prepareEnvironment();
+// Sets up the process the way every window test runs: offscreen, C locale, HOME in the
+// given temporary folder so that nothing reaches the real user's files.
+void prepareEnvironment(const QTemporaryDir& home);
 
 } // namespace kiki::test
 
 // A test executable's main: QApplication, environment, the test object, QTest::qExec.
 #define KIKI_GUI_TEST_MAIN(TestClass)                                                              \
     int main(int argc, char** argv) {                                                              \
-        kiki::test::prepareEnvironment();                                                          \
+        QTemporaryDir home;                                                                        \
+        kiki::test::prepareEnvironment(home);                                                      \
         QApplication app(argc, argv);                                                              \
         QLocale::setDefault(QLocale::c());                                                         \
         TestClass tc;                                                                              \
