@@ -1,0 +1,45 @@
+#pragma once
+// The main window: the existing-panel list, the new-panel tab, the settings group with the
+// two COM port numbers (locked until unlocked with SHIFT held down) and the exit button.
+#include <QMainWindow>
+#include <memory>
+
+class QLineEdit;
+
+namespace Ui {
+class TMainPanelFm;
+}
+
+class TMainPanelFm : public QMainWindow {
+    Q_OBJECT
+public:
+    // Runs FormCreate: creates the work folder. OptionMdl need not exist yet.
+    explicit TMainPanelFm(QWidget* parent = nullptr);
+    ~TMainPanelFm() override;
+
+    // Reads the two port numbers from the settings store into OptionMdl.
+    void LoadSettings();
+    // Writes the two port numbers of OptionMdl to the settings store.
+    void SaveSettings();
+    // The key filter of the port edits. key is the typed character; it comes back as 0
+    // when the edit must not receive it.
+    void FilterPortKey(QLineEdit* edit, QChar& key);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+    void CancelButtonClick();
+    void Button1Click();
+
+    std::unique_ptr<Ui::TMainPanelFm> ui;
+    // The store is read at the first show only, and written at close only after that read,
+    // so a window closed before it was ever shown cannot overwrite the stored ports with 0.
+    bool settingsLoaded_ = false;
+    bool settingsSaved_ = false;
+};

@@ -1,0 +1,26 @@
+// Start-up: the main window first (it creates the work folder), then the option module,
+// then the message loop until the main window closes.
+#include "Application.h"
+#include "MainForm.h"
+#include "OptionModule.h"
+
+#include <exception>
+#include <memory>
+
+int main(int argc, char** argv) {
+    kiki::Application app(argc, argv);
+    // The title of the error display.
+    QCoreApplication::setApplicationName(QStringLiteral("kikipanel"));
+    try {
+        std::unique_ptr<TOptionMdl> options; // outlives the window, which may still use it
+        TMainPanelFm mainForm;
+        options = std::make_unique<TOptionMdl>();
+        mainForm.show();
+        kiki::Application::exec();
+    } catch (const std::exception& e) {
+        kiki::Application::showError(QString::fromUtf8(e.what()));
+    } catch (...) {
+        kiki::Application::showError(QString());
+    }
+    return 0;
+}

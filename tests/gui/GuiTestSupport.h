@@ -1,0 +1,63 @@
+#pragma once
+// Support for the window tests: a temporary home for each test and a watchdog that closes
+// any modal dialog left open, so that no test can hang.
+#include <QString>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <memory>
+
+namespace kiki::test {
+
+// A temporary documents folder and settings file; reset() (in each test's init) makes a
+// fresh pair and points the program at them.
+class TestHome {
+public:
+    void reset();
+
+    QString documents() const;
+    QString settingsFile() const { return settingsFile_; }
+    // Points the settings store at another file (for a test of a failing store).
+    void setSettingsFile(const QString& file);
+
+    // The settings file's text, "" when there is none.
+    QString settingsText() const;
+    void writeSettingsText(const QByteArray& text) const;
+
+private:
+    std::unique_ptr<QTemporaryDir> dir_;
+    QString settingsFile_;
+};
+
+// Closes a modal dialog that stays open longer than the limit and counts it; tests that
+// expect no dialog check strays() == 0.
+class ModalWatchdog {
+public:
+    explicit ModalWatchdog(int limitMs = 5000);
+    int strays() const { return strays_; }
+    void clear() { strays_ = 0; }
+
+private:
+    void check();
+
+    QTimer timer_;
+    int limitMs_;
+    int openMs_ = 0;
+    int strays_ = 0;
+};
+
+// Sets up the process the way every window test runs: offscreen, C locale, HOME in the
+// given temporary folder so that nothing reaches the real user's files.
+void prepareEnvironment(const QTemporaryDir& home);
+
+} // namespace kiki::test
+
+// A test executable's main: QApplication, environment, the test object, QTest::qExec.
+#define KIKI_GUI_TEST_MAIN(TestClass)                                                              \
+    int main(int argc, char** argv) {                                                              \
+        QTemporaryDir home;                                                                        \
+        kiki::test::prepareEnvironment(home);                                                      \
+        QApplication app(argc, argv);                                                              \
+        QLocale::setDefault(QLocale::c());                                                         \
+        TestClass tc;                                                                              \
+        return QTest::qExec(&tc, argc, argv);                                                      \
+    }
