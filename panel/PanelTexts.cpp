@@ -5,9 +5,8 @@
 namespace kiki::panel {
 
 const std::array<std::string, 4>& portNames() {
-    static const std::array<std::string, 4> names{
-        cp932::fromUtf8("Ａ黄"), cp932::fromUtf8("Ａ黒"), cp932::fromUtf8("Ｂ黄"),
-        cp932::fromUtf8("Ｂ黒")};
+    static const std::array<std::string, 4> names{cp932::fromUtf8("Ａ黄"), cp932::fromUtf8("Ａ黒"),
+                                                  cp932::fromUtf8("Ｂ黄"), cp932::fromUtf8("Ｂ黒")};
     return names;
 }
 

@@ -227,8 +227,8 @@ QString CPanelTable::ReadTable(const std::filesystem::path& path, QWidget* paren
             if (eq == std::string_view::npos || eq + 1 >= rest.size() || rest.size() < 2) {
                 continue;
             }
-            const unsigned key = static_cast<unsigned char>(rest[0]) * 256u +
-                                 static_cast<unsigned char>(rest[1]);
+            const unsigned key =
+                static_cast<unsigned char>(rest[0]) * 256u + static_cast<unsigned char>(rest[1]);
             const int32_t cell = firstCellOfKey[key];
             if (cell >= 0) {
                 Buttons[static_cast<size_t>(cell)].AddLine(rest.substr(eq + 1));
@@ -292,15 +292,17 @@ QString CPanelTable::ReadTable(const std::filesystem::path& path, QWidget* paren
     bool allYes = true;
     if (discarded) {
         allYes = MessageBox::question(
-                     parent, QStringLiteral(u"他のリモコンデータがあります。それらを破棄して続けますか？"),
+                     parent,
+                     QStringLiteral(u"他のリモコンデータがあります。それらを破棄して続けますか？"),
                      QStringLiteral(u"注意")) &&
                  allYes;
     }
     if (!endedWell) {
-        allYes = MessageBox::question(
-                     parent, QStringLiteral(u"テーブルファイルに異常があります。このまま続けますか？"),
-                     QStringLiteral(u"注意")) &&
-                 allYes;
+        allYes =
+            MessageBox::question(
+                parent, QStringLiteral(u"テーブルファイルに異常があります。このまま続けますか？"),
+                QStringLiteral(u"注意")) &&
+            allYes;
     }
     return allYes ? QString() : tableFaultText();
 }
