@@ -252,14 +252,10 @@ QImage readBmpFile(const QString& path) {
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
     // The format is fixed: a picture of another kind renamed .bmp is not a panel bitmap.
+    // The size was checked above, before Qt allocates anything.
     QImageReader reader(&buffer, "bmp");
     reader.setAutoDetectImageFormat(false);
-    const QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty()) {
-        return {};
-    }
-    QImage image = reader.read();
-    return image;
+    return reader.read();
 }
 
 } // namespace kiki::panel
