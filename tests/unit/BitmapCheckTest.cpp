@@ -215,6 +215,20 @@ TEST_F(BitmapCheck, BrokenBitmapsAreUnreadable) {
     EXPECT_TRUE(boxes.shown().empty());
 }
 
+// The panel bitmaps in the test data (8-bit, 4-bit, top-down, RLE, 24-bit) all load.
+TEST(BmpFiles, TestDataBitmapsLoad) {
+    QDirIterator it(QStringLiteral(KIKI_TEST_DATA "/bitmaps"), {QStringLiteral("*.bmp")},
+                    QDir::Files);
+    int seen = 0;
+    while (it.hasNext()) {
+        const QString path = it.next();
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_EQ(readBmpFile(path).size(), QSize(24, 12));
+        ++seen;
+    }
+    EXPECT_GE(seen, 5);
+}
+
 // The BMP suite: good files load, questionable ones load or are refused, bad ones are
 // refused; none crashes.
 TEST(BmpSuite, GoodLoadBadRefused) {
