@@ -32,8 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         return 0;
     }
-    const auto written = fuzz::writeInput("written.tbl", reinterpret_cast<const uint8_t*>(text->data()),
-                                          text->size());
+    const auto written = fuzz::writeInput(
+        "written.tbl", reinterpret_cast<const uint8_t*>(text->data()), text->size());
     ScriptedMessageBox again(MessageBox::Answer::No);
     panel::CPanelTable back;
     if (!back.ReadTable(written).isEmpty() || !again.shown().empty() ||
