@@ -5,15 +5,26 @@
 #include <QString>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+class QImage;
 class QWidget;
 
 namespace kiki::panel {
 
 // Result texts of the table operations (empty means success).
 QString tableFaultText(); // "テーブルファイルが異常です"
+
+// Result texts of the bitmap check.
+QString bitmapUnreadableText(); // "ＢＭＰファイルが読めません"
+QString bitmapSizeText();       // "画像のサイズと合いません"
+QString foreignCommandText();   // "機器操作以外のコマンドがありました"
+
+// Every external-program cell needs its own key letter of RemoconKeyAlphabet.
+inline constexpr int MaxExternalPrograms = 62;
+QString tooManyExternalProgramsText();
 
 // Largest grid a table file may declare; a larger one is refused as damaged.
 inline constexpr int64_t MaxCells = 10000;
@@ -33,6 +44,23 @@ public:
     // Reads a table file. Questions go to the message-box service with `parent` as owner.
     // Returns the empty text on success, else the message to show.
     QString ReadTable(const std::filesystem::path& path, QWidget* parent = nullptr);
+
+    // Checks the panel bitmap against the grid, screens the cell codes (asking whether
+    // foreign ones may be dropped) and tidies every cell. Empty text on success.
+    QString CheckBitmap(QWidget* parent = nullptr);
+
+    // The table file in its canonical form, CR LF line ends. The codes the cells get with
+    // their fresh key letters go to newCodes (one per cell, row-major); the table itself is
+    // not changed. Nothing when the panel cannot be written: more external-program cells
+    // than key letters, or a grid that does not match Columns x Rows.
+    std::optional<std::string> TableText(std::vector<CellCode>* newCodes = nullptr) const;
+    int ExternalProgramCount() const;
+
+    // Saves the picture as the bitmap in the work folder and the table file at TablePath,
+    // both replaced atomically, then offers to publish them. True when the work-folder
+    // files were written; every failure is shown to the user and leaves the table as it
+    // was. Only the key letters of the external-program cells change.
+    bool WriteTable(QWidget* owner, const QImage& picture);
 
     CButtonInfo& GetButton(int index) { return Buttons.at(static_cast<size_t>(index)); }
     const CButtonInfo& GetButton(int index) const { return Buttons.at(static_cast<size_t>(index)); }

@@ -1,4 +1,5 @@
-// kikipanel-cli table dump|check
+// kikipanel-cli table dump|check|normalize
+#include "AtomicWrite.h"
 #include "CPanelTable.h"
 #include "CliSupport.h"
 #include "Cp932.h"
@@ -14,15 +15,25 @@ namespace {
 const char* const TableUsage = R"(Usage:
   kikipanel-cli table dump FILE [--answer yes|no]
   kikipanel-cli table check FILE [--answer yes|no]
+  kikipanel-cli table normalize FILE -o OUT [--answer yes|no]
 
 dump   reads FILE exactly as the program does and prints one JSON object:
        result, questions, bitmap, buttonWidth, buttonHeight, columns, rows,
        cells (index, code, codeCount, sendPort, memo, texts) and carried.
        Texts are decoded from CP932; an undecodable byte becomes U+FFFD.
-check  reads FILE, prints each question asked on a line of its own, then the
-       result text when it is not empty.
+check  reads FILE, then checks the panel against its bitmap (the bitmap named
+       in FILE, in FILE's folder) as the program does before opening a panel;
+       prints each question asked on a line of its own, then the result text
+       when it is not empty.
+normalize
+       reads FILE and writes the table file the program would save for it to
+       OUT (canonical form, CR LF line ends, fresh key letters for the
+       external-program cells); no bitmap is saved and nothing is published.
+       OUT is replaced as a whole or not at all. Nothing is written when the
+       read fails.
 
---answer yes|no   the answer to every question the read asks (default: no)
+--answer yes|no   the answer to every question asked (default: no)
+-o OUT            the file normalize writes
 
 Exit status: 0 when the result text is empty, 1 when it is not, 2 for wrong usage.)";
 
@@ -60,6 +71,40 @@ QJsonObject dumpJson(const panel::CPanelTable& table, const QString& result,
     return o;
 }
 
+int normalize(QStringList args, bool yes) {
+    QString output;
+    bool found = false;
+    if (!takeOption(args, QStringLiteral("-o"), output, found) || !found || output.isEmpty() ||
+        args.size() != 1 || args.first().startsWith(QLatin1String("-"))) {
+        err(QString::fromUtf8(TableUsage));
+        return ExitUsage;
+    }
+    AnsweringHandler answers(yes);
+    panel::CPanelTable table;
+    const QString result = table.ReadTable(folders::toPath(args.first()));
+    for (const QString& q : answers.questions()) {
+        out(q);
+    }
+    if (!result.isEmpty()) {
+        out(result);
+        return ExitFailed;
+    }
+    if (table.ExternalProgramCount() > panel::MaxExternalPrograms) {
+        out(panel::tooManyExternalProgramsText());
+        return ExitFailed;
+    }
+    const std::optional<std::string> text = table.TableText();
+    QString reason;
+    if (!text || !panel::writeFileAtomically(output, QByteArray::fromStdString(*text), &reason)) {
+        out(QStringLiteral(u"テーブルファイル「%1」を書き込めませんでした。").arg(output));
+        if (!reason.isEmpty()) {
+            err(reason);
+        }
+        return ExitFailed;
+    }
+    return ExitOk;
+}
+
 } // namespace
 
 int tableCommand(QStringList args) {
@@ -84,7 +129,10 @@ int tableCommand(QStringList args) {
         }
         AnsweringHandler answers(answer == QLatin1String("yes"));
         panel::CPanelTable table;
-        const QString result = table.ReadTable(folders::toPath(args.first()));
+        QString result = table.ReadTable(folders::toPath(args.first()));
+        if (sub == QLatin1String("check") && result.isEmpty()) {
+            result = table.CheckBitmap();
+        }
         if (sub == QLatin1String("dump")) {
             out(QString::fromUtf8(
                 QJsonDocument(dumpJson(table, result, answers.questions())).toJson()));
@@ -97,6 +145,9 @@ int tableCommand(QStringList args) {
             }
         }
         return result.isEmpty() ? ExitOk : ExitFailed;
+    }
+    if (sub == QLatin1String("normalize")) {
+        return normalize(args, answer == QLatin1String("yes"));
     }
     err(QStringLiteral("unknown table command: %1").arg(sub));
     err(QString::fromUtf8(TableUsage));

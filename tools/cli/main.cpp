@@ -15,9 +15,12 @@ Table files:
   table dump FILE [--answer yes|no]
       Read FILE as the program does and print it as one JSON object.
   table check FILE [--answer yes|no]
-      Read FILE as the program does; print each question asked, then the result text.
+      Read FILE and check its bitmap as the program does before opening a panel;
+      print each question asked, then the result text.
+  table normalize FILE -o OUT [--answer yes|no]
+      Read FILE and write the table file the program would save for it to OUT.
 
---answer answers every question the read asks (default: no).
+--answer answers every question asked (default: no).
 Exit status: 0 when the result text is empty, 1 when it is not, 2 for wrong usage.
 Run "kikipanel-cli COMMAND --help" for the details of one command.)";
 

@@ -1,0 +1,104 @@
+// Reading and writing the largest panel the format holds (24 columns, 40 rows, nine long
+// codes in every learned-remote cell, 62 external programs), beside a plain copy of the
+// same file for scale.
+#include "AtomicWrite.h"
+#include "CPanelTable.h"
+#include "MessageBox.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <filesystem>
+
+using namespace kiki;
+
+namespace {
+
+const std::filesystem::path MaximalPanel =
+    std::filesystem::path(KIKI_TEST_DATA) / "golden" / "maximal.expected.tbl";
+
+void BM_ReadMaximalPanel(benchmark::State& state) {
+    ScriptedMessageBox boxes(MessageBox::Answer::Yes);
+    for (auto _ : state) {
+        panel::CPanelTable table;
+        const QString result = table.ReadTable(MaximalPanel);
+        benchmark::DoNotOptimize(result);
+        if (!result.isEmpty()) {
+            state.SkipWithError("read failed");
+        }
+    }
+    state.SetBytesProcessed(state.iterations() *
+                            static_cast<int64_t>(std::filesystem::file_size(MaximalPanel)));
+}
+BENCHMARK(BM_ReadMaximalPanel)->Unit(benchmark::kMicrosecond);
+
+// The canonical text alone, in memory.
+void BM_TableTextMaximalPanel(benchmark::State& state) {
+    ScriptedMessageBox boxes(MessageBox::Answer::Yes);
+    panel::CPanelTable table;
+    table.ReadTable(MaximalPanel);
+    for (auto _ : state) {
+        std::vector<panel::CellCode> codes;
+        auto text = table.TableText(&codes);
+        benchmark::DoNotOptimize(text);
+    }
+}
+BENCHMARK(BM_TableTextMaximalPanel)->Unit(benchmark::kMicrosecond);
+
+// The table file part of WriteTable: text, then the file replaced atomically.
+void BM_WriteMaximalPanel(benchmark::State& state) {
+    ScriptedMessageBox boxes(MessageBox::Answer::Yes);
+    QTemporaryDir dir;
+    panel::CPanelTable table;
+    table.ReadTable(MaximalPanel);
+    const QString target = dir.filePath(QStringLiteral("out.tbl"));
+    for (auto _ : state) {
+        const auto text = table.TableText();
+        if (!panel::writeFileAtomically(target, QByteArray::fromStdString(*text))) {
+            state.SkipWithError("write failed");
+        }
+    }
+    state.SetBytesProcessed(state.iterations() *
+                            static_cast<int64_t>(std::filesystem::file_size(MaximalPanel)));
+}
+BENCHMARK(BM_WriteMaximalPanel)->Unit(benchmark::kMicrosecond);
+
+// For scale: a plain copy of the same file, overwriting in place.
+void BM_PlainCopyMaximalPanel(benchmark::State& state) {
+    QTemporaryDir dir;
+    const auto target = std::filesystem::path(dir.path().toStdString()) / "copy.tbl";
+    for (auto _ : state) {
+        std::filesystem::copy_file(MaximalPanel, target,
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    state.SetBytesProcessed(state.iterations() *
+                            static_cast<int64_t>(std::filesystem::file_size(MaximalPanel)));
+}
+BENCHMARK(BM_PlainCopyMaximalPanel)->Unit(benchmark::kMicrosecond);
+
+// The same copy replacing the target atomically, as publishing does.
+void BM_AtomicCopyMaximalPanel(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString source = QString::fromStdString(MaximalPanel.string());
+    const QString target = dir.filePath(QStringLiteral("copy.tbl"));
+    for (auto _ : state) {
+        if (!panel::copyFileAtomically(source, target)) {
+            state.SkipWithError("copy failed");
+        }
+    }
+    state.SetBytesProcessed(state.iterations() *
+                            static_cast<int64_t>(std::filesystem::file_size(MaximalPanel)));
+}
+BENCHMARK(BM_AtomicCopyMaximalPanel)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

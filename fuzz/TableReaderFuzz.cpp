@@ -1,0 +1,44 @@
+// Fuzzes ReadTable with arbitrary table files. The first byte chooses the answers to the
+// two questions; the rest is the file. Whatever reads successfully must write a table file
+// that reads back without any question.
+#include "CPanelTable.h"
+#include "FuzzSupport.h"
+#include "MessageBox.h"
+
+using namespace kiki;
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    fuzz::startQt(argc, argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1) {
+        return 0;
+    }
+    const auto path = fuzz::writeInput("fuzz.tbl", data + 1, size - 1);
+    ScriptedMessageBox boxes(MessageBox::Answer::No);
+    boxes.queueAnswer((data[0] & 1) ? MessageBox::Answer::Yes : MessageBox::Answer::No);
+    boxes.queueAnswer((data[0] & 2) ? MessageBox::Answer::Yes : MessageBox::Answer::No);
+    panel::CPanelTable table;
+    if (!table.ReadTable(path).isEmpty()) {
+        return 0;
+    }
+    const auto text = table.TableText();
+    if (!text) {
+        // Only a panel with more external programs than key letters cannot be written.
+        if (table.ExternalProgramCount() <= panel::MaxExternalPrograms) {
+            std::abort();
+        }
+        return 0;
+    }
+    const auto written = fuzz::writeInput(
+        "written.tbl", reinterpret_cast<const uint8_t*>(text->data()), text->size());
+    ScriptedMessageBox again(MessageBox::Answer::No);
+    panel::CPanelTable back;
+    if (!back.ReadTable(written).isEmpty() || !again.shown().empty() ||
+        back.Buttons.size() != table.Buttons.size()) {
+        std::abort();
+    }
+    return 0;
+}

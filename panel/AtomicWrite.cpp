@@ -1,0 +1,101 @@
+#include "AtomicWrite.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <algorithm>
+#include <optional>
+
+namespace kiki::panel {
+namespace {
+
+struct WriteFault {
+    int writesToPass = 0;
+    qint64 bytesBeforeFailure = 0;
+};
+std::optional<WriteFault> pendingFault;
+
+// The byte budget of the current write when a fault fires in it.
+std::optional<qint64> takeFaultBudget() {
+    if (!pendingFault) {
+        return std::nullopt;
+    }
+    if (pendingFault->writesToPass > 0) {
+        --pendingFault->writesToPass;
+        return std::nullopt;
+    }
+    const qint64 budget = pendingFault->bytesBeforeFailure;
+    pendingFault.reset();
+    return budget;
+}
+
+} // namespace
+
+void injectWriteFault(int writesToPass, qint64 bytesBeforeFailure) {
+    pendingFault = WriteFault{writesToPass, bytesBeforeFailure};
+}
+
+void clearWriteFault() {
+    pendingFault.reset();
+}
+
+bool writeFileAtomically(const QString& path, const QByteArray& data, QString* error) {
+    const std::optional<qint64> budget = takeFaultBudget();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error) {
+            *error = file.errorString();
+        }
+        return false;
+    }
+    constexpr qint64 Chunk = 64 * 1024;
+    qint64 done = 0;
+    while (done < data.size()) {
+        qint64 n = std::min(Chunk, data.size() - done);
+        if (budget) {
+            n = std::min(n, *budget - done);
+            if (n <= 0) {
+                file.cancelWriting();
+                if (error) {
+                    *error = QStringLiteral("No space left on device (injected)");
+                }
+                return false;
+            }
+        }
+        const qint64 written = file.write(data.constData() + done, n);
+        if (written <= 0) {
+            if (error) {
+                *error = file.errorString();
+            }
+            file.cancelWriting();
+            return false;
+        }
+        done += written;
+    }
+    if (!file.commit()) {
+        if (error) {
+            *error = file.errorString();
+        }
+        return false;
+    }
+    return true;
+}
+
+bool copyFileAtomically(const QString& from, const QString& to, QString* error) {
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly)) {
+        if (error) {
+            *error = source.errorString();
+        }
+        return false;
+    }
+    const QByteArray data = source.readAll();
+    if (source.error() != QFileDevice::NoError) {
+        if (error) {
+            *error = source.errorString();
+        }
+        return false;
+    }
+    return writeFileAtomically(to, data, error);
+}
+
+} // namespace kiki::panel

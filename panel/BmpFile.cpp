@@ -1,0 +1,261 @@
+#include "BmpFile.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <bit>
+#include <cstdint>
+#include <cstdlib>
+
+namespace kiki::panel {
+namespace {
+
+constexpr uint32_t BiRgb = 0;
+constexpr uint32_t BiRle8 = 1;
+constexpr uint32_t BiRle4 = 2;
+constexpr uint32_t BiBitfields = 3;
+constexpr int64_t MaxDensity = 1'000'000; // pixels per metre, about 25400 dpi
+
+class Bytes {
+public:
+    explicit Bytes(QByteArrayView d) : d_(d) {}
+    int64_t size() const { return d_.size(); }
+    bool has(int64_t at, int64_t n) const { return at >= 0 && n >= 0 && at + n <= d_.size(); }
+    uint8_t u8(int64_t at) const { return static_cast<uint8_t>(d_[at]); }
+    uint16_t u16(int64_t at) const { return static_cast<uint16_t>(u8(at) | u8(at + 1) << 8); }
+    uint32_t u32(int64_t at) const {
+        return static_cast<uint32_t>(u16(at)) | static_cast<uint32_t>(u16(at + 2)) << 16;
+    }
+    int32_t i32(int64_t at) const { return static_cast<int32_t>(u32(at)); }
+
+private:
+    QByteArrayView d_;
+};
+
+bool soundMasks(uint32_t r, uint32_t g, uint32_t b, int bits) {
+    const uint64_t limit = bits == 32 ? 0xFFFFFFFFull : (1ull << bits) - 1;
+    for (const uint32_t m : {r, g, b}) {
+        // Each channel present, inside the pixel and one contiguous run of bits.
+        if (m == 0 || m > limit) {
+            return false;
+        }
+        const uint32_t shifted = m >> std::countr_zero(m);
+        if ((shifted & (shifted + 1)) != 0) {
+            return false;
+        }
+    }
+    return (r & g) == 0 && (r & b) == 0 && (g & b) == 0;
+}
+
+// Uncompressed indexed rows: every index inside the palette.
+bool indexesInPalette(const Bytes& d, int64_t offset, int64_t stride, int64_t width, int64_t height,
+                      int bits, int64_t colours) {
+    if (colours >= (1ll << bits)) {
+        return true;
+    }
+    for (int64_t y = 0; y < height; ++y) {
+        const int64_t row = offset + y * stride;
+        for (int64_t x = 0; x < width; ++x) {
+            const int64_t bit = x * bits;
+            const uint8_t byte = d.u8(row + bit / 8);
+            const int shift = 8 - bits - static_cast<int>(bit % 8);
+            const int index = (byte >> shift) & ((1 << bits) - 1);
+            if (index >= colours) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// RLE data: every run inside its row, every move inside the picture, every index inside
+// the palette, and an end-of-picture mark before the data ends.
+bool soundRle(const Bytes& d, int64_t at, int64_t end, int64_t width, int64_t height, bool four,
+              int64_t colours) {
+    int64_t x = 0;
+    int64_t y = 0;
+    auto indexOk = [&](uint8_t byte) {
+        if (four) {
+            return (byte >> 4) < colours && (byte & 15) < colours;
+        }
+        return byte < colours;
+    };
+    while (at + 2 <= end) {
+        const uint8_t n = d.u8(at);
+        const uint8_t v = d.u8(at + 1);
+        at += 2;
+        if (n > 0) {
+            if (y >= height || x + n > width || !indexOk(four && n == 1 ? (v & 0xF0) : v)) {
+                return false;
+            }
+            x += n;
+        } else if (v == 0) { // end of line
+            x = 0;
+            ++y;
+        } else if (v == 1) { // end of picture
+            return true;
+        } else if (v == 2) { // move right and down
+            if (at + 2 > end) {
+                return false;
+            }
+            x += d.u8(at);
+            y += d.u8(at + 1);
+            at += 2;
+            if (x > width || y > height) {
+                return false;
+            }
+        } else { // v pixels given one by one, padded to a whole word
+            const int64_t bytes = four ? (v + 1) / 2 : v;
+            if (y >= height || x + v > width || at + bytes > end) {
+                return false;
+            }
+            for (int64_t i = 0; i < bytes; ++i) {
+                uint8_t b = d.u8(at + i);
+                if (four && i == bytes - 1 && (v % 2) == 1) {
+                    b &= 0xF0;
+                }
+                if (!indexOk(b)) {
+                    return false;
+                }
+            }
+            at += bytes + (bytes % 2);
+            x += v;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool isSoundBmp(QByteArrayView data) {
+    const Bytes d(data);
+    if (!d.has(0, 18) || d.u8(0) != 'B' || d.u8(1) != 'M') {
+        return false;
+    }
+    const int64_t declaredSize = d.u32(2);
+    const int64_t offset = d.u32(10);
+    const int64_t headerSize = d.u32(14);
+    if (declaredSize > d.size() || offset >= d.size()) {
+        return false;
+    }
+
+    int64_t width = 0;
+    int64_t height = 0;
+    int bits = 0;
+    uint32_t compression = BiRgb;
+    int64_t colours = 0;
+    int64_t paletteAt = 14 + headerSize;
+    int64_t paletteEntry = 4;
+    if (headerSize == 12) { // OS/2 and Windows 2 core header
+        if (!d.has(14, 12) || d.u16(22) != 1) {
+            return false;
+        }
+        width = d.u16(18);
+        height = d.u16(20);
+        bits = d.u16(24);
+        paletteEntry = 3;
+        if (bits != 1 && bits != 4 && bits != 8 && bits != 24) {
+            return false;
+        }
+        colours = bits <= 8 ? (1ll << bits) : 0;
+    } else if (headerSize == 40 || headerSize == 52 || headerSize == 56 || headerSize == 108 ||
+               headerSize == 124) {
+        if (!d.has(14, headerSize) || d.u16(26) != 1) {
+            return false;
+        }
+        width = d.i32(18);
+        height = d.i32(22);
+        bits = d.u16(28);
+        compression = d.u32(30);
+        const int64_t imageSize = d.u32(34);
+        const int64_t densityX = d.i32(38);
+        const int64_t densityY = d.i32(42);
+        const int64_t used = d.u32(46);
+        if (imageSize > d.size() - offset || densityX < 0 || densityX > MaxDensity ||
+            densityY < 0 || densityY > MaxDensity) {
+            return false;
+        }
+        if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) {
+            return false;
+        }
+        if (bits <= 8) {
+            if (used > (1ll << bits)) {
+                return false;
+            }
+            colours = used == 0 ? (1ll << bits) : used;
+        }
+        if (compression == BiBitfields) {
+            if (bits != 16 && bits != 32) {
+                return false;
+            }
+            const int64_t masksAt = 14 + 40;
+            if (!d.has(masksAt, 12)) {
+                return false;
+            }
+            if (!soundMasks(d.u32(masksAt), d.u32(masksAt + 4), d.u32(masksAt + 8), bits)) {
+                return false;
+            }
+            if (headerSize == 40) {
+                paletteAt += 12;
+            }
+        } else if (compression == BiRle8) {
+            if (bits != 8 || height < 0) {
+                return false;
+            }
+        } else if (compression == BiRle4) {
+            if (bits != 4 || height < 0) {
+                return false;
+            }
+        } else if (compression != BiRgb) {
+            return false;
+        }
+    } else {
+        return false;
+    }
+
+    height = std::abs(height);
+    if (width <= 0 || height <= 0 || width > MaxBitmapSide || height > MaxBitmapSide ||
+        width * height * 4 > MaxBitmapBytes) {
+        return false;
+    }
+    if (colours > 0 && paletteAt + colours * paletteEntry > offset) {
+        return false;
+    }
+
+    if (compression == BiRle8 || compression == BiRle4) {
+        return soundRle(d, offset, d.size(), width, height, compression == BiRle4, colours);
+    }
+    const int64_t stride = (width * bits + 31) / 32 * 4;
+    if (!d.has(offset, stride * height)) {
+        return false;
+    }
+    if (bits <= 8) {
+        return indexesInPalette(d, offset, stride, width, height, bits, colours);
+    }
+    return true;
+}
+
+QImage readBmpFile(const QString& path) {
+    QFile file(path);
+    const QFileInfo info(path);
+    // A directory, a device or a file far larger than any panel picture is not read.
+    if (!info.isFile() || info.size() <= 0 || info.size() > MaxBitmapBytes + 65536 ||
+        !file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError || !isSoundBmp(data)) {
+        return {};
+    }
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    // The format is fixed: a picture of another kind renamed .bmp is not a panel bitmap.
+    // The size was checked above, before Qt allocates anything.
+    QImageReader reader(&buffer, "bmp");
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
+
+} // namespace kiki::panel

@@ -1,0 +1,221 @@
+// Writing a CPanelTable: the canonical table file, the panel bitmap and their publishing.
+#include "AtomicWrite.h"
+#include "CPanelTable.h"
+#include "Cp932.h"
+#include "Folders.h"
+#include "MessageBox.h"
+#include "PanelTexts.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QImageWriter>
+#include <cstdio>
+
+namespace kiki::panel {
+namespace {
+
+// Text-mode output: every line end becomes CR LF on disk, whichever platform writes it.
+std::string withCrLf(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (const char c : text) {
+        if (c == '\n') {
+            out.push_back('\r');
+        }
+        out.push_back(c);
+    }
+    return out;
+}
+
+// The picture as a 24-bit uncompressed BMP (Qt writes that for every 32-bit format; an
+// indexed picture would come out as 8-bit, so everything goes through RGB32).
+QByteArray bmpBytes(const QImage& picture) {
+    QByteArray bytes;
+    if (picture.isNull()) {
+        return bytes;
+    }
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "bmp");
+    if (!writer.write(picture.convertToFormat(QImage::Format_RGB32))) {
+        bytes.clear();
+    }
+    return bytes;
+}
+
+QString withReason(const QString& text, const QString& reason) {
+    return reason.isEmpty() ? text : text + u'\n' + reason;
+}
+
+} // namespace
+
+QString tooManyExternalProgramsText() {
+    return QStringLiteral(u"外部プログラムの実行は１つのパネルに%1個までです。保存できません。")
+        .arg(MaxExternalPrograms);
+}
+
+int CPanelTable::ExternalProgramCount() const {
+    int n = 0;
+    for (const auto& b : Buttons) {
+        n += b.Code[0] == 'R' ? 1 : 0;
+    }
+    return n;
+}
+
+std::optional<std::string> CPanelTable::TableText(std::vector<CellCode>* newCodes) const {
+    if (Columns <= 0 || Rows <= 0 ||
+        Buttons.size() != static_cast<size_t>(Columns) * static_cast<size_t>(Rows) ||
+        ExternalProgramCount() > MaxExternalPrograms) {
+        return std::nullopt;
+    }
+    std::vector<CellCode> codes;
+    codes.reserve(Buttons.size());
+
+    std::string s;
+    s += BitmapName;
+    s += '\n';
+    char size[64];
+    std::snprintf(size, sizeof size, "%d,%d,%d,%d\n", ButtonWidth, ButtonHeight, Columns, Rows);
+    s += size;
+
+    // Fresh key letters for the external-program cells, in row-major order.
+    size_t nextKey = 0;
+    for (size_t i = 0; i < Buttons.size(); ++i) {
+        CellCode code = Buttons[i].Code;
+        if (code[0] == 'R') {
+            code[1] = RemoconKeyAlphabet[nextKey++];
+        }
+        codes.push_back(code);
+        s.append(code.data(), code.size());
+        if ((i + 1) % static_cast<size_t>(Columns) == 0) {
+            s += '\n';
+        }
+    }
+
+    s += '\n';
+    s += buffaloTag();
+    s += '\n';
+    for (const auto& b : Buttons) {
+        if (!b.isLearnedRemote()) {
+            continue;
+        }
+        const std::string lead = std::string("    ") + b.Code[0] + b.Code[1] + '=';
+        s += lead + '\'' + b.Memo + '\n';
+        const auto& ports = portNames();
+        const size_t port = b.SendPort >= 0 && b.SendPort < 4 ? static_cast<size_t>(b.SendPort) : 0;
+        s += lead + "SendPort" + ports[port] + '\n';
+        const int count = std::clamp(b.CodeCount, 0, MaxCodes);
+        for (int i = 0; i < count; ++i) {
+            s += lead + b.Texts[static_cast<size_t>(i)] + '\n';
+        }
+        s += '\n';
+    }
+    s += endTag() + "\n\n" + externalTag() + '\n';
+    for (size_t i = 0; i < Buttons.size(); ++i) {
+        if (codes[i][0] == 'R') {
+            s += codes[i][1];
+            s += '=';
+            s += Buttons[i].GetGaibuCommand();
+            s += '\n';
+        }
+    }
+    s += endTag() + '\n';
+    s += OtherRemoconData;
+
+    if (newCodes) {
+        *newCodes = std::move(codes);
+    }
+    return withCrLf(s);
+}
+
+bool CPanelTable::WriteTable(QWidget* owner, const QImage& picture) {
+    const QString caption = QStringLiteral(u"警告");
+    const QString tablePath = folders::fromPath(TablePath);
+    if (ExternalProgramCount() > MaxExternalPrograms) {
+        MessageBox::warning(owner, tooManyExternalProgramsText(), caption);
+        return false;
+    }
+    std::vector<CellCode> newCodes;
+    const std::optional<std::string> text = TableText(&newCodes);
+    if (!text) {
+        MessageBox::warning(
+            owner,
+            QStringLiteral(
+                u"パネルの升目が壊れているため、テーブルファイル「%1」を書き込めません。")
+                .arg(tablePath),
+            caption);
+        return false;
+    }
+
+    // The bitmap first: without it the table file would name a picture that is not there.
+    const QString bitmapName = cp932::toUnicode(BitmapName);
+    const QString work = folders::workFolder();
+    const QString bitmapPath = QDir(work).filePath(bitmapName);
+    if (!isPlainFileName(BitmapName)) {
+        MessageBox::warning(
+            owner,
+            QStringLiteral(u"ビットマップファイル名「%1」が正しくないため保存できません。")
+                .arg(bitmapName),
+            caption);
+        return false;
+    }
+    const QByteArray bmp = bmpBytes(picture);
+    QString reason;
+    if (bmp.isEmpty() || !QDir().mkpath(work) || !writeFileAtomically(bitmapPath, bmp, &reason)) {
+        MessageBox::warning(
+            owner,
+            withReason(QStringLiteral(u"ビットマップファイル「%1」を保存できませんでした。")
+                           .arg(bitmapPath),
+                       reason),
+            caption);
+        return false;
+    }
+    if (!writeFileAtomically(tablePath, QByteArray::fromStdString(*text), &reason)) {
+        MessageBox::warning(
+            owner,
+            withReason(
+                QStringLiteral(u"テーブルファイル「%1」を書き込めませんでした。").arg(tablePath),
+                reason),
+            caption);
+        return false;
+    }
+    for (size_t i = 0; i < Buttons.size(); ++i) {
+        Buttons[i].SetCode(newCodes[i], static_cast<int32_t>(i));
+    }
+
+    if (!MessageBox::question(owner, QStringLiteral(u"ヴァントレルに反映させますか？"),
+                              QStringLiteral(u"注意"))) {
+        return true;
+    }
+    // The host reads from the publish folder; a new machine may not have it yet.
+    const QString publish = folders::publishFolder();
+    if (!QDir().mkpath(publish)) {
+        MessageBox::warning(
+            owner, QStringLiteral(u"反映先のフォルダ「%1」を作成できませんでした。").arg(publish),
+            caption);
+        return true;
+    }
+    const QString tableTarget = QDir(publish).filePath(folders::fromPath(TablePath.filename()));
+    if (!copyFileAtomically(tablePath, tableTarget, &reason)) {
+        MessageBox::warning(
+            owner,
+            withReason(QStringLiteral(u"テーブルファイルを「%1」にコピーできませんでした。")
+                           .arg(tableTarget),
+                       reason),
+            caption);
+        return true;
+    }
+    const QString bitmapTarget = QDir(publish).filePath(bitmapName);
+    if (!copyFileAtomically(bitmapPath, bitmapTarget, &reason)) {
+        MessageBox::warning(
+            owner,
+            withReason(QStringLiteral(u"ビットマップファイルを「%1」にコピーできませんでした。")
+                           .arg(bitmapTarget),
+                       reason),
+            caption);
+    }
+    return true;
+}
+
+} // namespace kiki::panel

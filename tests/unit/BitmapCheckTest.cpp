@@ -1,0 +1,259 @@
+// The panel bitmap check: size tolerance, screening of foreign commands, tidying, and
+// bitmaps that are not sound BMP files.
+#include "BmpFile.h"
+#include "CPanelTable.h"
+#include "MessageBox.h"
+#include "TableFixture.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QDirIterator>
+#include <QImage>
+#include <gtest/gtest.h>
+
+using namespace kiki;
+using namespace kiki::panel;
+
+namespace {
+
+const QString ScreenQuestion =
+    QStringLiteral(u"機器操作パネル以外の命令があります。無視して続けて良いですか？");
+
+std::string code(const CButtonInfo& b) {
+    return std::string(b.Code.data(), 4);
+}
+
+QByteArray bmp(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::gray);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "BMP");
+    return bytes;
+}
+
+class BitmapCheck : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    ScriptedMessageBox boxes{MessageBox::Answer::No};
+    CPanelTable table;
+
+    // A 3 x 2 grid of 20 x 10 cells (picture 60 x 20) with the given codes.
+    void makeTable(const std::vector<std::string>& codes) {
+        table.Folder = folders::toPath(dir.path());
+        table.BitmapName = "p.bmp";
+        table.ButtonWidth = 20;
+        table.ButtonHeight = 10;
+        table.Columns = 3;
+        table.Rows = 2;
+        table.Buttons.assign(6, CButtonInfo{});
+        for (int i = 0; i < 6; ++i) {
+            const std::string& c = codes.at(static_cast<size_t>(i));
+            table.Buttons[static_cast<size_t>(i)].SetCode({c[0], c[1], c[2], c[3]}, i);
+        }
+    }
+    void writeBitmap(const QByteArray& bytes) {
+        test::writeFile(dir, "p.bmp", bytes.toStdString());
+    }
+    std::vector<std::string> codes() const {
+        std::vector<std::string> out;
+        for (const auto& b : table.Buttons) {
+            out.push_back(code(b));
+        }
+        return out;
+    }
+};
+
+const std::vector<std::string> PanelCodes{"    ", "X1& ", "R0  ", "Gb  ", "Q   ", "    "};
+
+TEST_F(BitmapCheck, SizeToleranceIsOnePixelEachWay) {
+    struct Case {
+        int dw, dh;
+        bool fits;
+    };
+    for (const Case c : {Case{0, 0, true}, Case{1, 0, true}, Case{-1, 0, true}, Case{0, 1, true},
+                         Case{0, -1, true}, Case{1, -1, true}, Case{-1, 1, true}, Case{2, 0, false},
+                         Case{-2, 0, false}, Case{0, 2, false}, Case{0, -2, false},
+                         Case{2, 2, false}, Case{-2, 1, false}}) {
+        SCOPED_TRACE(testing::Message() << c.dw << "," << c.dh);
+        makeTable(PanelCodes);
+        writeBitmap(bmp(60 + c.dw, 20 + c.dh));
+        EXPECT_EQ(table.CheckBitmap(), c.fits ? QString() : bitmapSizeText());
+    }
+    EXPECT_TRUE(boxes.shown().empty());
+}
+
+TEST_F(BitmapCheck, HugeGridDoesNotOverflow) {
+    makeTable(PanelCodes);
+    table.ButtonWidth = 0x40000000;
+    table.Columns = 4; // 2^32 pixels: wraps to 0 in 32 bits
+    writeBitmap(bmp(1, 20));
+    EXPECT_EQ(table.CheckBitmap(), bitmapSizeText());
+}
+
+TEST_F(BitmapCheck, MissingBitmapFailsBeforeTheCodes) {
+    makeTable({"A0  ", " X  ", "+   ", "    ", "    ", "    "});
+    EXPECT_EQ(table.CheckBitmap(), bitmapUnreadableText());
+    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_EQ(codes(), (std::vector<std::string>{"A0  ", " X  ", "+   ", "    ", "    ", "    "}));
+}
+
+TEST_F(BitmapCheck, PanelCommandsOnlyAskNothing) {
+    makeTable({"    ", "X1& ", "R0  ", "Gb  ", "Q   ", "05 +"});
+    table.Buttons[5].AddLine(test::codeText("", 1));
+    writeBitmap(bmp(60, 20));
+    EXPECT_EQ(table.CheckBitmap(), QString());
+    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_EQ(codes(), (std::vector<std::string>{"    ", "X1& ", "R0  ", "Gb  ", "Q   ", "05 +"}));
+}
+
+TEST_F(BitmapCheck, ForeignCommandsAskAndFollowTheAnswer) {
+    const std::vector<std::string> start{"A0  ", " X  ", "+ 1-", "X1& ", "Z9  ", "05 +"};
+    writeBitmap(bmp(60, 20));
+
+    // No: refused, nothing tidied, but the '+' cell is already emptied.
+    makeTable(start);
+    table.Buttons[3].Memo = "memo";
+    boxes.queueAnswer(MessageBox::Answer::No);
+    EXPECT_EQ(table.CheckBitmap(), foreignCommandText());
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].kind, MessageBox::Kind::Question);
+    EXPECT_EQ(boxes.shown()[0].caption, QStringLiteral(u"注意"));
+    EXPECT_EQ(boxes.shown()[0].text, ScreenQuestion);
+    EXPECT_EQ(codes(), (std::vector<std::string>{"A0  ", " X  ", "  1-", "X1& ", "Z9  ", "05 +"}));
+    EXPECT_EQ(table.Buttons[3].Memo, "memo");
+
+    // Yes: the foreign cells become empty, the others stay.
+    boxes.clear();
+    makeTable(start);
+    table.Buttons[5].AddLine(test::codeText("", 2));
+    boxes.queueAnswer(MessageBox::Answer::Yes);
+    EXPECT_EQ(table.CheckBitmap(), QString());
+    EXPECT_EQ(boxes.texts(), std::vector<QString>{ScreenQuestion});
+    EXPECT_EQ(codes(), (std::vector<std::string>{"    ", "    ", "  1-", "X1& ", "    ", "05 +"}));
+}
+
+TEST_F(BitmapCheck, EveryCellIsTidiedByKind) {
+    makeTable({"05 +", "06  ", "X1& ", "R0  ", "Gb  ", "Q   "});
+    for (auto& b : table.Buttons) {
+        b.Memo = "memo";
+        for (int i = 0; i < 3; ++i) {
+            b.Texts[static_cast<size_t>(i)] = "text" + std::to_string(i);
+        }
+        b.CodeCount = 0;
+    }
+    table.Buttons[0].CodeCount = 2; // a learned remote with codes keeps everything
+    writeBitmap(bmp(60, 20));
+    ASSERT_EQ(table.CheckBitmap(), QString());
+    EXPECT_EQ(codes(), (std::vector<std::string>{"05 +", "    ", "X1& ", "R0  ", "Gb  ", "Q   "}));
+    EXPECT_EQ(table.Buttons[0].Memo, "memo");
+    EXPECT_EQ(table.Buttons[0].Texts[1], "text1");
+    for (size_t i = 2; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        const auto& b = table.Buttons[i];
+        EXPECT_EQ(b.Memo, "");
+        EXPECT_EQ(b.Texts[0], i == 3 ? "text0" : ""); // the command line stays
+        EXPECT_EQ(b.Texts[1], "");
+    }
+}
+
+// Bytes that are not a readable BMP, whatever the file is called.
+TEST_F(BitmapCheck, BrokenBitmapsAreUnreadable) {
+    const QByteArray good = bmp(60, 20);
+    QByteArray png;
+    {
+        QBuffer b(&png);
+        b.open(QIODevice::WriteOnly);
+        QImage(60, 20, QImage::Format_RGB32).save(&b, "PNG");
+    }
+    auto patched = [&](int at, QByteArray bytes) {
+        QByteArray d = good;
+        d.replace(at, bytes.size(), bytes);
+        return d;
+    };
+    auto le32 = [](int32_t v) {
+        QByteArray b(4, '\0');
+        for (int i = 0; i < 4; ++i) {
+            b[i] = static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF);
+        }
+        return b;
+    };
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const std::vector<Case> cases{
+        {"zero length", QByteArray()},
+        {"header only", good.left(54)},
+        {"truncated pixels", good.left(good.size() / 2)},
+        {"one byte short", good.left(good.size() - 1)},
+        {"wrong magic", patched(0, "BX")},
+        {"png renamed", png},
+        {"absurd width", patched(18, le32(100000))},
+        {"absurd height", patched(22, le32(-100000))},
+        {"zero width", patched(18, le32(0))},
+        {"negative width", patched(18, le32(-60))},
+        {"size claims more than the file", patched(2, le32(0x7FFFFFFF))},
+        {"pixel offset past the end", patched(10, le32(static_cast<int32_t>(good.size()) + 10))},
+        {"unknown header size", patched(14, le32(41))},
+        {"bad bit count", patched(28, QByteArray("\x07\x00", 2))},
+        {"jpeg inside", patched(30, le32(4))},
+        {"text", QByteArray("panel.bmp\r\n60,20,3,2\r\n")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeTable(PanelCodes);
+        writeBitmap(c.bytes);
+        EXPECT_EQ(table.CheckBitmap(), bitmapUnreadableText());
+    }
+    // A directory where the bitmap should be.
+    std::filesystem::remove(folders::toPath(dir.path()) / "p.bmp");
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("p.bmp")));
+    makeTable(PanelCodes);
+    EXPECT_EQ(table.CheckBitmap(), bitmapUnreadableText());
+    EXPECT_TRUE(boxes.shown().empty());
+}
+
+// The panel bitmaps in the test data (8-bit, 4-bit, top-down, RLE, 24-bit) all load.
+TEST(BmpFiles, TestDataBitmapsLoad) {
+    QDirIterator it(QStringLiteral(KIKI_TEST_DATA "/bitmaps"), {QStringLiteral("*.bmp")},
+                    QDir::Files);
+    int seen = 0;
+    while (it.hasNext()) {
+        const QString path = it.next();
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_EQ(readBmpFile(path).size(), QSize(24, 12));
+        ++seen;
+    }
+    EXPECT_GE(seen, 5);
+}
+
+// The BMP suite: good files load, questionable ones load or are refused, bad ones are
+// refused; none crashes.
+TEST(BmpSuite, GoodLoadBadRefused) {
+    const QString suite = QStringLiteral(KIKI_BMPSUITE);
+    if (!QDir(suite).exists()) {
+        GTEST_SKIP() << "no BMP suite at " << suite.toStdString();
+    }
+    int seen = 0;
+    for (const char* sub : {"g", "q", "b"}) {
+        QDirIterator it(QDir(suite).filePath(QString::fromLatin1(sub)), {QStringLiteral("*.bmp")},
+                        QDir::Files);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            SCOPED_TRACE(path.toStdString());
+            const QImage image = readBmpFile(path);
+            if (sub[0] == 'g') {
+                EXPECT_FALSE(image.isNull());
+                EXPECT_GT(image.width(), 100);
+            } else if (sub[0] == 'b') {
+                EXPECT_TRUE(image.isNull());
+            }
+            ++seen;
+        }
+    }
+    EXPECT_GT(seen, 50);
+}
+
+} // namespace

@@ -1,0 +1,369 @@
+// The canonical table writer on golden files, key letters, and WriteTable's files, publishing
+// and failures.
+#include "AtomicWrite.h"
+#include "BmpFile.h"
+#include "CPanelTable.h"
+#include "MessageBox.h"
+#include "PanelTexts.h"
+#include "TableFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <gtest/gtest.h>
+
+using namespace kiki;
+using namespace kiki::panel;
+using kiki::test::readFile;
+using kiki::test::sj;
+
+namespace {
+
+const QString DiscardQuestion =
+    QStringLiteral(u"他のリモコンデータがあります。それらを破棄して続けますか？");
+const QString PublishQuestion = QStringLiteral(u"ヴァントレルに反映させますか？");
+
+std::filesystem::path golden(const std::string& name) {
+    return std::filesystem::path(KIKI_TEST_DATA) / "golden" / name;
+}
+
+std::string code(const CButtonInfo& b) {
+    return std::string(b.Code.data(), 4);
+}
+
+// What a second read and write of a canonical file gives: the two blank lines carried from
+// between the sections come back right after the external-command section.
+std::string withCarriedBlankLines(const std::string& canonical) {
+    const std::string external = sj("<外部コマンド>");
+    const size_t at = canonical.find("\r\n<END>\r\n", canonical.find(external)) + 9;
+    std::string out = canonical;
+    out.insert(at, "\r\n\r\n");
+    return out;
+}
+
+void expectSameCells(const CPanelTable& a, const CPanelTable& b) {
+    EXPECT_EQ(a.BitmapName, b.BitmapName);
+    EXPECT_EQ(a.ButtonWidth, b.ButtonWidth);
+    EXPECT_EQ(a.ButtonHeight, b.ButtonHeight);
+    ASSERT_EQ(a.Columns, b.Columns);
+    ASSERT_EQ(a.Rows, b.Rows);
+    ASSERT_EQ(a.Buttons.size(), b.Buttons.size());
+    for (size_t i = 0; i < a.Buttons.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto& x = a.Buttons[i];
+        const auto& y = b.Buttons[i];
+        EXPECT_EQ(code(x), code(y));
+        if (x.isLearnedRemote()) {
+            EXPECT_EQ(x.Memo, y.Memo);
+            EXPECT_EQ(x.SendPort, y.SendPort);
+            EXPECT_EQ(x.CodeCount, y.CodeCount);
+            EXPECT_EQ(x.Texts, y.Texts);
+        } else if (x.Code[0] == 'R') {
+            EXPECT_EQ(x.GetGaibuCommand(), y.GetGaibuCommand());
+        }
+    }
+}
+
+struct GoldenCase {
+    const char* name;
+    std::vector<QString> questions; // asked by the read of the input, each answered Yes
+};
+
+class GoldenFiles : public ::testing::TestWithParam<GoldenCase> {};
+
+TEST_P(GoldenFiles, ReadThenWriteGivesTheCanonicalFile) {
+    const GoldenCase& c = GetParam();
+    const std::string expected = readFile(golden(std::string(c.name) + ".expected.tbl"));
+    ASSERT_FALSE(expected.empty());
+
+    ScriptedMessageBox boxes(MessageBox::Answer::Yes);
+    CPanelTable table;
+    ASSERT_EQ(table.ReadTable(golden(std::string(c.name) + ".tbl")), QString());
+    EXPECT_EQ(boxes.texts(), c.questions);
+    std::vector<CellCode> codes;
+    const auto text = table.TableText(&codes);
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(*text, expected);
+    // The text alone does not touch the table; a second text is the same.
+    EXPECT_EQ(table.TableText(), text);
+
+    // What was written reads back without a question into the same panel, and writing
+    // that again only adds the carried blank lines.
+    for (size_t i = 0; i < codes.size(); ++i) {
+        table.Buttons[i].PutCode(codes[i]);
+    }
+    boxes.clear();
+    CPanelTable again;
+    ASSERT_EQ(again.ReadTable(golden(std::string(c.name) + ".expected.tbl")), QString());
+    EXPECT_TRUE(boxes.texts().empty());
+    expectSameCells(table, again);
+    EXPECT_EQ(again.TableText(), withCarriedBlankLines(expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Golden, GoldenFiles,
+                         ::testing::Values(GoldenCase{"canonical", {}},
+                                           GoldenCase{"hand-edited", {}},
+                                           GoldenCase{"carried", {DiscardQuestion}},
+                                           GoldenCase{"kinds", {}}, GoldenCase{"maximal", {}}),
+                         [](const auto& testInfo) {
+                             std::string n = testInfo.param.name;
+                             std::erase(n, '-');
+                             return n;
+                         });
+
+TEST(TableText, PanelsThatCannotBeWrittenGiveNothing) {
+    CPanelTable table;
+    EXPECT_FALSE(table.TableText().has_value()); // never read
+    table.BitmapName = "p.bmp";
+    table.ButtonWidth = table.ButtonHeight = 10;
+    table.Columns = 2;
+    table.Rows = 2;
+    table.Buttons.resize(3);
+    EXPECT_FALSE(table.TableText().has_value()); // grid and cells disagree
+}
+
+// A panel in the work folder of a temporary documents folder, written through WriteTable.
+class WriteTableTest : public ::testing::Test {
+protected:
+    QTemporaryDir docs;
+    ScriptedMessageBox boxes{MessageBox::Answer::No};
+    CPanelTable table;
+    QImage picture{90, 40, QImage::Format_RGB32};
+
+    void SetUp() override {
+        folders::setDocumentsOverride(docs.path());
+        ASSERT_TRUE(QDir().mkpath(folders::workFolder()));
+        picture.fill(Qt::darkCyan);
+    }
+    void TearDown() override {
+        folders::setDocumentsOverride(QString());
+        clearWriteFault();
+    }
+
+    std::filesystem::path work(const QString& name) const {
+        return folders::toPath(QDir(folders::workFolder()).filePath(name));
+    }
+    std::filesystem::path published(const QString& name) const {
+        return folders::toPath(QDir(folders::publishFolder()).filePath(name));
+    }
+    // Reads a table file placed in the work folder as 機器操作A.tbl.
+    void load(const std::string& bytes) {
+        const auto path = work(QStringLiteral(u"機器操作A.tbl"));
+        std::ofstream(path, std::ios::binary) << bytes;
+        ScriptedMessageBox yes(MessageBox::Answer::Yes);
+        ASSERT_EQ(table.ReadTable(path), QString());
+    }
+    std::vector<std::string> codes() const {
+        std::vector<std::string> out;
+        for (const auto& b : table.Buttons) {
+            out.push_back(code(b));
+        }
+        return out;
+    }
+};
+
+// Three across, one down; external programs with stale letters.
+std::string smallPanel() {
+    return "p.bmp\r\n30,40,3,1\r\nRx  Q   Ry  \r\n\r\n" + sj("<バッファローリモコンデータ>") +
+           "\r\n<END>\r\n\r\n" + sj("<外部コマンド>") +
+           "\r\nx=first.exe\r\ny=second.exe\r\n<END>\r\n";
+}
+
+TEST_F(WriteTableTest, NoWritesTheWorkFolderOnlyAndRenumbersKeys) {
+    load(smallPanel());
+    ASSERT_TRUE(table.WriteTable(nullptr, picture));
+    EXPECT_EQ(boxes.texts(), std::vector<QString>{PublishQuestion});
+    EXPECT_EQ(boxes.shown().front().caption, QStringLiteral(u"注意"));
+    EXPECT_EQ(codes(), (std::vector<std::string>{"R0  ", "Q   ", "R1  "}));
+
+    const std::string written = readFile(table.TablePath);
+    EXPECT_EQ(written, "p.bmp\r\n30,40,3,1\r\nR0  Q   R1  \r\n\r\n" +
+                           sj("<バッファローリモコンデータ>") + "\r\n<END>\r\n\r\n" +
+                           sj("<外部コマンド>") +
+                           "\r\n0=first.exe\r\n1=second.exe\r\n<END>\r\n\r\n\r\n");
+    EXPECT_FALSE(QDir(folders::publishFolder()).exists());
+
+    // The bitmap: the picture as a 24-bit uncompressed BMP.
+    const std::string bmp = readFile(work(QStringLiteral("p.bmp")));
+    ASSERT_GT(bmp.size(), 54u);
+    EXPECT_EQ(bmp.substr(0, 2), "BM");
+    EXPECT_EQ(static_cast<unsigned char>(bmp[28]), 24); // bits per pixel
+    EXPECT_EQ(bmp.substr(30, 4), std::string(4, '\0')); // no compression
+    const QImage back = readBmpFile(folders::fromPath(work(QStringLiteral("p.bmp"))));
+    ASSERT_FALSE(back.isNull());
+    EXPECT_EQ(back.size(), picture.size());
+    EXPECT_EQ(back.pixel(5, 5), picture.pixel(5, 5));
+
+    // A second write without edits gives the same file.
+    ASSERT_TRUE(table.WriteTable(nullptr, picture));
+    EXPECT_EQ(readFile(table.TablePath), written);
+}
+
+TEST_F(WriteTableTest, MovingAnExternalProgramRenumbersTheOnesAfterIt) {
+    load("p.bmp\r\n30,40,4,1\r\nRx  Q   Ry      \r\n\r\n" + sj("<バッファローリモコンデータ>") +
+         "\r\n<END>\r\n\r\n" + sj("<外部コマンド>") +
+         "\r\nx=first.exe\r\ny=second.exe\r\n<END>\r\n");
+    ASSERT_TRUE(table.WriteTable(nullptr, picture));
+    EXPECT_EQ(codes(), (std::vector<std::string>{"R0  ", "Q   ", "R1  ", "    "}));
+    // Move the first program to the last cell: the second one now comes first.
+    std::swap(table.Buttons[0].Code, table.Buttons[3].Code);
+    std::swap(table.Buttons[0].Texts, table.Buttons[3].Texts);
+    ASSERT_TRUE(table.WriteTable(nullptr, picture));
+    EXPECT_EQ(codes(), (std::vector<std::string>{"    ", "Q   ", "R0  ", "R1  "}));
+    EXPECT_EQ(table.Buttons[2].GetGaibuCommand(), "second.exe");
+    const std::string written = readFile(table.TablePath);
+    EXPECT_NE(written.find("\r\n    Q   R0  R1  \r\n"), std::string::npos);
+    EXPECT_NE(written.find("\r\n0=second.exe\r\n1=first.exe\r\n<END>"), std::string::npos);
+}
+
+TEST_F(WriteTableTest, YesPublishesBothFilesIntoANewFolderAndReplacesOldOnes) {
+    load(smallPanel());
+    boxes.queueAnswer(MessageBox::Answer::Yes);
+    ASSERT_TRUE(table.WriteTable(nullptr, picture));
+    EXPECT_EQ(readFile(published(QStringLiteral(u"機器操作A.tbl"))), readFile(table.TablePath));
+    EXPECT_EQ(readFile(published(QStringLiteral("p.bmp"))),
+              readFile(work(QStringLiteral("p.bmp"))));
+
+    // A later Yes replaces both; a later No leaves them.
+    table.Buttons[1].PutCode({'G', '3', ' ', ' '});
+    picture.fill(Qt::yellow);
+    boxes.queueAnswer(MessageBox::Answer::Yes);
+    ASSERT_TRUE(table.WriteTable(nullptr, picture));
+    const std::string publishedTable = readFile(published(QStringLiteral(u"機器操作A.tbl")));
+    const std::string publishedBitmap = readFile(published(QStringLiteral("p.bmp")));
+    EXPECT_NE(publishedTable.find("R0  G3  R1  "), std::string::npos);
+    EXPECT_EQ(publishedBitmap, readFile(work(QStringLiteral("p.bmp"))));
+
+    table.Buttons[1].PutCode({'Q', ' ', ' ', ' '});
+    picture.fill(Qt::red);
+    boxes.queueAnswer(MessageBox::Answer::No);
+    ASSERT_TRUE(table.WriteTable(nullptr, picture));
+    EXPECT_EQ(readFile(published(QStringLiteral(u"機器操作A.tbl"))), publishedTable);
+    EXPECT_EQ(readFile(published(QStringLiteral("p.bmp"))), publishedBitmap);
+    EXPECT_NE(readFile(table.TablePath), publishedTable);
+    for (const auto& s : boxes.shown()) {
+        EXPECT_NE(s.kind, MessageBox::Kind::Warning) << s.text.toStdString();
+    }
+}
+
+TEST_F(WriteTableTest, TooManyExternalProgramsAreRefusedBeforeAnythingIsWritten) {
+    // 62 programs take the whole alphabet; the 62nd gets 'z'.
+    std::string row62(62 * 4, ' ');
+    for (size_t i = 0; i < 62; ++i) {
+        row62[i * 4] = 'R';
+    }
+    load("p.bmp\r\n4,4,62,1\r\n" + row62 + "\r\n\r\n" + sj("<バッファローリモコンデータ>") +
+         "\r\n<END>\r\n");
+    QImage small(248, 4, QImage::Format_RGB32);
+    small.fill(Qt::white);
+    ASSERT_TRUE(table.WriteTable(nullptr, small));
+    EXPECT_EQ(code(table.Buttons[61]), "Rz  ");
+
+    table.TablePath = work(QStringLiteral(u"機器操作B.tbl"));
+    table.BitmapName = "b.bmp";
+    table.Columns = 63;
+    table.Buttons.push_back(CButtonInfo{});
+    table.Buttons.back().SetCode({'R', ' ', ' ', ' '}, 62);
+    const auto before = codes();
+    boxes.clear();
+    EXPECT_FALSE(table.WriteTable(nullptr, small));
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].kind, MessageBox::Kind::Warning);
+    EXPECT_EQ(boxes.shown()[0].caption, QStringLiteral(u"警告"));
+    EXPECT_EQ(boxes.shown()[0].text, tooManyExternalProgramsText());
+    EXPECT_FALSE(std::filesystem::exists(table.TablePath));
+    EXPECT_FALSE(std::filesystem::exists(work(QStringLiteral("b.bmp"))));
+    EXPECT_EQ(codes(), before);
+    EXPECT_FALSE(table.TableText().has_value());
+}
+
+// A write that stops after some bytes (a full disk) leaves the old files whole, says so,
+// and leaves the table as it was.
+TEST_F(WriteTableTest, FailedWritesKeepTheOldFilesAndAreReported) {
+    load(smallPanel());
+    ASSERT_TRUE(table.WriteTable(nullptr, picture));
+    const std::string oldTable = readFile(table.TablePath);
+    const std::string oldBitmap = readFile(work(QStringLiteral("p.bmp")));
+    table.Buttons[0].PutCode({'Q', ' ', ' ', ' '});
+    picture.fill(Qt::green);
+    const qint64 newSize = static_cast<qint64>(table.TableText()->size());
+
+    struct Fault {
+        int writesToPass; // 0: the bitmap fails, 1: the table file fails
+        qint64 bytes;
+        const char* fileInMessage;
+    };
+    for (const Fault f : {Fault{0, 0, "p.bmp"}, Fault{0, 1, "p.bmp"}, Fault{0, 100, "p.bmp"},
+                          Fault{1, 0, "機器操作A.tbl"}, Fault{1, 10, "機器操作A.tbl"},
+                          Fault{1, newSize - 1, "機器操作A.tbl"}}) {
+        SCOPED_TRACE(testing::Message() << f.writesToPass << " " << f.bytes);
+        boxes.clear();
+        clearWriteFault();
+        injectWriteFault(f.writesToPass, f.bytes);
+        EXPECT_FALSE(table.WriteTable(nullptr, picture));
+        ASSERT_EQ(boxes.shown().size(), 1u); // the warning, and no publish question
+        EXPECT_EQ(boxes.shown()[0].kind, MessageBox::Kind::Warning);
+        EXPECT_EQ(boxes.shown()[0].caption, QStringLiteral(u"警告"));
+        EXPECT_TRUE(boxes.shown()[0].text.contains(QString::fromUtf8(f.fileInMessage)));
+        EXPECT_EQ(readFile(table.TablePath), oldTable);
+        EXPECT_EQ(codes(), (std::vector<std::string>{"Q   ", "Q   ", "R1  "}));
+        if (f.writesToPass == 0) {
+            EXPECT_EQ(readFile(work(QStringLiteral("p.bmp"))), oldBitmap);
+        }
+        // No temporary file is left behind.
+        EXPECT_EQ(QDir(folders::workFolder()).entryList(QDir::Files).size(), 2);
+    }
+}
+
+TEST_F(WriteTableTest, UnusablePlacesAreReported) {
+    load(smallPanel());
+    // A folder where the bitmap should be: even root cannot replace it.
+    ASSERT_TRUE(QDir(folders::workFolder()).mkdir(QStringLiteral("p.bmp")));
+    EXPECT_FALSE(table.WriteTable(nullptr, picture));
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].kind, MessageBox::Kind::Warning);
+    EXPECT_TRUE(boxes.shown()[0].text.contains(QStringLiteral("p.bmp")));
+    EXPECT_EQ(code(table.Buttons[0]), "Rx  ");
+    ASSERT_TRUE(QDir(folders::workFolder()).rmdir(QStringLiteral("p.bmp")));
+
+    // A file where the publish folder should be.
+    boxes.clear();
+    ASSERT_TRUE(QDir(docs.path()).mkdir(QStringLiteral("Vantorel")));
+    QFile blocker(folders::publishFolder());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    boxes.queueAnswer(MessageBox::Answer::Yes);
+    EXPECT_TRUE(table.WriteTable(nullptr, picture)); // the work folder is written
+    ASSERT_EQ(boxes.shown().size(), 2u);
+    EXPECT_EQ(boxes.shown()[1].kind, MessageBox::Kind::Warning);
+    EXPECT_TRUE(boxes.shown()[1].text.contains(folders::publishFolder()));
+    ASSERT_TRUE(blocker.remove());
+
+    // A folder where the published table file should be: the copy fails and is reported.
+    boxes.clear();
+    ASSERT_TRUE(
+        QDir().mkpath(QDir(folders::publishFolder()).filePath(QStringLiteral(u"機器操作A.tbl"))));
+    boxes.queueAnswer(MessageBox::Answer::Yes);
+    EXPECT_TRUE(table.WriteTable(nullptr, picture));
+    ASSERT_EQ(boxes.shown().size(), 2u);
+    EXPECT_EQ(boxes.shown()[1].kind, MessageBox::Kind::Warning);
+    EXPECT_EQ(boxes.shown()[1].caption, QStringLiteral(u"警告"));
+    EXPECT_TRUE(boxes.shown()[1].text.contains(QStringLiteral(u"機器操作A.tbl")));
+
+    // A publish copy that stops half way leaves the published bitmap as it was.
+    ASSERT_TRUE(QDir(QDir(folders::publishFolder()).filePath(QStringLiteral(u"機器操作A.tbl")))
+                    .removeRecursively());
+    boxes.queueAnswer(MessageBox::Answer::Yes);
+    ASSERT_TRUE(table.WriteTable(nullptr, picture));
+    const std::string publishedBitmap = readFile(published(QStringLiteral("p.bmp")));
+    picture.fill(Qt::magenta);
+    boxes.clear();
+    boxes.queueAnswer(MessageBox::Answer::Yes);
+    injectWriteFault(3, 60); // bitmap, table, published table, then the published bitmap
+    EXPECT_TRUE(table.WriteTable(nullptr, picture));
+    ASSERT_EQ(boxes.shown().size(), 2u);
+    EXPECT_TRUE(boxes.shown()[1].text.contains(QStringLiteral("p.bmp")));
+    EXPECT_EQ(readFile(published(QStringLiteral("p.bmp"))), publishedBitmap);
+}
+
+} // namespace
