@@ -100,8 +100,9 @@ TMainPanelFm::TMainPanelFm(QWidget* parent)
 TMainPanelFm::~TMainPanelFm() = default;
 
 void TMainPanelFm::FormCreate() {
-    // One level only; an existing folder, or a failure, passes silently.
-    QDir().mkdir(TOptionMdl::GetWorkFolder(this));
+    // An existing folder, or a failure, passes silently. The documents folder is made too:
+    // unlike Windows, a Linux account need not have one.
+    QDir().mkpath(TOptionMdl::GetWorkFolder(this));
 }
 
 void TMainPanelFm::FormShow() {

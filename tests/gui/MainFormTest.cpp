@@ -389,8 +389,11 @@ private slots:
 
     void workFolderCreatedAtStart_data() {
         QTest::addColumn<bool>("existing");
-        QTest::newRow("absent") << false;
-        QTest::newRow("already there") << true;
+        QTest::addColumn<bool>("noDocuments");
+        QTest::newRow("absent") << false << false;
+        QTest::newRow("already there") << true << false;
+        // A Linux account need not have a documents folder at all.
+        QTest::newRow("no documents folder") << false << true;
     }
 
     // Made while the window is created, before the option module exists; an existing
@@ -398,6 +401,10 @@ private slots:
     // made here.
     void workFolderCreatedAtStart() {
         QFETCH(bool, existing);
+        QFETCH(bool, noDocuments);
+        if (noDocuments) {
+            QVERIFY(QDir(home.documents()).removeRecursively());
+        }
         const QString panel = QDir(workFolder()).filePath(QStringLiteral(u"機器操作A.tbl"));
         if (existing) {
             QVERIFY(QDir().mkdir(workFolder()));
