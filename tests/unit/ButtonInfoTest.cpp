@@ -65,9 +65,9 @@ TEST(ButtonInfo, IsPanelCommandByFirstBytes) {
         const char* after;
     };
     const Row rows[] = {
-        {"    ", true, "    "}, {"X5 &", true, "X5 &"}, {"Q   ", true, "Q   "},
-        {"Ga  ", true, "Ga  "}, {"R3  ", true, "R3  "}, {"9F +", true, "9F +"},
-        {"+1 -", true, "   -"}, {"A0  ", false, "A0  "}, {" X  ", false, " X  "},
+        {"    ", true, "    "},  {"X5 &", true, "X5 &"},  {"Q   ", true, "Q   "},
+        {"Ga  ", true, "Ga  "},  {"R3  ", true, "R3  "},  {"9F +", true, "9F +"},
+        {"+1 -", true, "   -"},  {"A0  ", false, "A0  "}, {" X  ", false, " X  "},
         {"Z   ", false, "Z   "}, {"#0  ", false, "#0  "},
     };
     for (const auto& r : rows) {

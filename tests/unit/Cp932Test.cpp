@@ -29,8 +29,8 @@ TEST(Cp932, FixedTextsHaveTheirKnownBytes) {
         {"\\~", bytes({0x5C, 0x7E})},
         {"①", bytes({0x87, 0x40})},
         {"－", bytes({0x81, 0x7C})},
-        {"機器操作A.tbl", bytes({0x8B, 0x40, 0x8A, 0xED, 0x91, 0x80, 0x8D, 0xEC, 'A', '.', 't',
-                                 'b', 'l'})},
+        {"機器操作A.tbl",
+         bytes({0x8B, 0x40, 0x8A, 0xED, 0x91, 0x80, 0x8D, 0xEC, 'A', '.', 't', 'b', 'l'})},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.utf8);
@@ -42,9 +42,9 @@ TEST(Cp932, FixedTextsHaveTheirKnownBytes) {
 }
 
 TEST(Cp932, TagsAndMessagesRoundTrip) {
-    const char* texts[] = {"<バッファローリモコンデータ>", "<外部コマンド>", "<リモコンデータ>",
-                           "<END>", "テーブルファイルが異常です", "ヴァントレルパネル作業",
-                           "半角ｶﾅ", ""};
+    const char* texts[] = {
+        "<バッファローリモコンデータ>", "<外部コマンド>",         "<リモコンデータ>", "<END>",
+        "テーブルファイルが異常です",   "ヴァントレルパネル作業", "半角ｶﾅ",           ""};
     for (const char* t : texts) {
         const QString u = QString::fromUtf8(t);
         EXPECT_EQ(cp932::toUnicode(cp932::fromUnicode(u)), u) << t;

@@ -11,8 +11,10 @@ using kiki::test::sj;
 
 namespace {
 
-const QString DiscardQuestion = QStringLiteral(u"他のリモコンデータがあります。それらを破棄して続けますか？");
-const QString FaultQuestion = QStringLiteral(u"テーブルファイルに異常があります。このまま続けますか？");
+const QString DiscardQuestion =
+    QStringLiteral(u"他のリモコンデータがあります。それらを破棄して続けますか？");
+const QString FaultQuestion =
+    QStringLiteral(u"テーブルファイルに異常があります。このまま続けますか？");
 
 std::string code(const CButtonInfo& b) {
     return std::string(b.Code.data(), 4);
@@ -107,8 +109,8 @@ TEST_F(TableReader, HandEditedBuffaloSection) {
     const std::string file =
         crlf({"p.bmp", "10,10,2,1", "00  01 N", sj("<バッファローリモコンデータ>"),
               "\t00 = '" + sj("インデント"), "  ' 00=" + codeText("comment", 1),
-              "'00=" + codeText("comment", 2), "", "   ", "01", "01=", "01xyz=SendPort" + sj("Ｂ黒"),
-              "01=" + codeText("a", 3), "\t  <END>"});
+              "'00=" + codeText("comment", 2), "", "   ", "01",
+              "01=", "01xyz=SendPort" + sj("Ｂ黒"), "01=" + codeText("a", 3), "\t  <END>"});
     ASSERT_EQ(read(file), QString());
     EXPECT_TRUE(questions().empty());
     const auto& c0 = table.GetButton(0);
@@ -132,21 +134,23 @@ TEST_F(TableReader, StrayEndOpensDiscardedSection) {
 
 TEST_F(TableReader, CarriedLinesKeepTheirFirstWordOnly) {
     const std::string file =
-        crlf({"p.bmp", "10,10,1,1", "    ", "", "  " + sj("<リモコン") + " dropped", sj("<リモコンデータ>") + " x",
-              sj("データ>"), sj("<外部コマンド>"), "<END>", "  ", sj("<リモコンデータ>")});
+        crlf({"p.bmp", "10,10,1,1", "    ", "", "  " + sj("<リモコン") + " dropped",
+              sj("<リモコンデータ>") + " x", sj("データ>"), sj("<外部コマンド>"), "<END>", "  ",
+              sj("<リモコンデータ>")});
     ASSERT_EQ(read(file), QString());
     EXPECT_TRUE(questions().empty());
     EXPECT_EQ(table.OtherRemoconData, "\n" + sj("<リモコン") + "\n" + sj("<リモコンデータ>") +
-                                          "\n" + sj("データ>") + "\n\n" +
-                                          sj("<リモコンデータ>") + "\n");
+                                          "\n" + sj("データ>") + "\n\n" + sj("<リモコンデータ>") +
+                                          "\n");
 }
 
 TEST_F(TableReader, QuestionsAndAnswers) {
     const std::string discarded = crlf({"p.bmp", "10,10,1,1", "    ", "<OTHER>", "x=1", "<END>",
                                         sj("<バッファローリモコンデータ>"), "<END>"});
-    const std::string unended = crlf({"p.bmp", "10,10,1,1", "    ", sj("<バッファローリモコンデータ>")});
-    const std::string both = crlf({"p.bmp", "10,10,1,1", "    ", "\t" + sj("<外部コマンド>"),
-                                   "<END> not the end"});
+    const std::string unended =
+        crlf({"p.bmp", "10,10,1,1", "    ", sj("<バッファローリモコンデータ>")});
+    const std::string both =
+        crlf({"p.bmp", "10,10,1,1", "    ", "\t" + sj("<外部コマンド>"), "<END> not the end"});
     const std::string afterGrid = crlf({"p.bmp", "10,10,1,1", "    "});
     struct Row {
         const char* name;
@@ -195,8 +199,8 @@ TEST_F(TableReader, GridRowsShortAndLong) {
     const std::string file = crlf({"p.bmp", "10,10,3,3", "X1 &X2 &X", "Q   G", "R   R   R   XYZW",
                                    sj("<バッファローリモコンデータ>"), "<END>"});
     ASSERT_EQ(read(file), QString());
-    const char* expected[] = {"X1 &", "X2 &", "X   ", "Q   ", "G   ", "    ",
-                              "R   ", "R   ", "R   "};
+    const char* expected[] = {"X1 &", "X2 &", "X   ", "Q   ", "G   ",
+                              "    ", "R   ", "R   ", "R   "};
     for (int i = 0; i < 9; ++i) {
         EXPECT_EQ(code(table.GetButton(i)), expected[i]) << i;
     }
@@ -208,16 +212,17 @@ TEST_F(TableReader, WideGridRowIsReadWhole) {
     for (int i = 0; i < 30; ++i) {
         row += "X" + std::string(1, "0123456789ABCDEFGHIJKLMNOPQRSTUV"[i]) + " &";
     }
-    ASSERT_EQ(read(crlf({"p.bmp", "10,10,30,2", row, row, sj("<バッファローリモコンデータ>"),
-                         "<END>"})),
-              QString());
+    ASSERT_EQ(
+        read(crlf({"p.bmp", "10,10,30,2", row, row, sj("<バッファローリモコンデータ>"), "<END>"})),
+        QString());
     EXPECT_EQ(code(table.GetButton(29)), "XT &");
     EXPECT_EQ(code(table.GetButton(59)), "XT &");
 }
 
 TEST_F(TableReader, KeyCollisionFillsTheLowerIndexOnly) {
-    const std::string file = crlf({"p.bmp", "10,10,3,1", "05  X1  05 +", sj("<バッファローリモコンデータ>"),
-                                   "    05='first", "    05=" + codeText("", 9), "<END>"});
+    const std::string file =
+        crlf({"p.bmp", "10,10,3,1", "05  X1  05 +", sj("<バッファローリモコンデータ>"),
+              "    05='first", "    05=" + codeText("", 9), "<END>"});
     ASSERT_EQ(read(file), QString());
     EXPECT_EQ(table.GetButton(0).CodeCount, 1);
     EXPECT_EQ(table.GetButton(0).Memo, "first");
@@ -226,7 +231,8 @@ TEST_F(TableReader, KeyCollisionFillsTheLowerIndexOnly) {
 }
 
 TEST_F(TableReader, TenthCodeAndLinesAfterTheNinthAreDropped) {
-    std::vector<std::string> lines{"p.bmp", "10,10,1,1", "00  ", sj("<バッファローリモコンデータ>")};
+    std::vector<std::string> lines{"p.bmp", "10,10,1,1", "00  ",
+                                   sj("<バッファローリモコンデータ>")};
     for (int i = 0; i < 10; ++i) {
         lines.push_back("    00=" + codeText("", static_cast<unsigned char>(i)));
     }
@@ -245,10 +251,9 @@ TEST_F(TableReader, TenthCodeAndLinesAfterTheNinthAreDropped) {
 }
 
 TEST_F(TableReader, ExternalCommandsFillTheLeftmostMatchInEveryRow) {
-    const std::string file =
-        crlf({"p.bmp", "10,10,3,2", "X1  R3  R3  ", "R1  Q   R3  ", sj("<外部コマンド>"),
-              "3=calc.exe", "1=", "x", " 4=never", "<END>", sj("<バッファローリモコンデータ>"),
-              "<END>"});
+    const std::string file = crlf({"p.bmp", "10,10,3,2", "X1  R3  R3  ", "R1  Q   R3  ",
+                                   sj("<外部コマンド>"), "3=calc.exe", "1=", "x", " 4=never",
+                                   "<END>", sj("<バッファローリモコンデータ>"), "<END>"});
     ASSERT_EQ(read(file), QString());
     EXPECT_EQ(table.GetButton(1).GetGaibuCommand(), "calc.exe");
     EXPECT_EQ(table.GetButton(2).GetGaibuCommand(), "");
@@ -257,8 +262,8 @@ TEST_F(TableReader, ExternalCommandsFillTheLeftmostMatchInEveryRow) {
 }
 
 TEST_F(TableReader, EndInExternalSectionMustStandAlone) {
-    const std::string file = crlf({"p.bmp", "10,10,1,1", "R0  ", sj("<外部コマンド>"), " <END>",
-                                   "0=x.exe", "<END>"});
+    const std::string file =
+        crlf({"p.bmp", "10,10,1,1", "R0  ", sj("<外部コマンド>"), " <END>", "0=x.exe", "<END>"});
     ASSERT_EQ(read(file), QString());
     EXPECT_EQ(table.GetButton(0).GetGaibuCommand(), "x.exe");
 }
@@ -290,8 +295,8 @@ TEST_F(TableReader, BrokenHeadsFailWithoutQuestion) {
 }
 
 TEST_F(TableReader, SizeLineReadsLikeAtol) {
-    ASSERT_EQ(read(crlf({"p.bmp", " +12, 8px,,2,1,extra", "        ", sj("<バッファローリモコンデータ>"),
-                         "<END>"})),
+    ASSERT_EQ(read(crlf({"p.bmp", " +12, 8px,,2,1,extra", "        ",
+                         sj("<バッファローリモコンデータ>"), "<END>"})),
               QString());
     EXPECT_EQ(table.ButtonWidth, 12);
     EXPECT_EQ(table.ButtonHeight, 8);
@@ -300,9 +305,10 @@ TEST_F(TableReader, SizeLineReadsLikeAtol) {
 }
 
 TEST_F(TableReader, HostileBitmapNamesAreRefused) {
-    const std::string names[] = {"../escape.bmp", "sub/p.bmp", "sub\\p.bmp", "C:p.bmp",
-                                 "C:\\Windows\\p.bmp", "/etc/passwd", ".", "..",
-                                 std::string("a\x01.bmp"), std::string("\x82")};
+    const std::string names[] = {
+        "../escape.bmp",          "sub/p.bmp",        "sub\\p.bmp", "C:p.bmp",
+        "C:\\Windows\\p.bmp",     "/etc/passwd",      ".",          "..",
+        std::string("a\x01.bmp"), std::string("\x82")};
     for (const auto& n : names) {
         SCOPED_TRACE(n);
         CPanelTable t;
@@ -311,7 +317,8 @@ TEST_F(TableReader, HostileBitmapNamesAreRefused) {
         EXPECT_EQ(t.ReadTable(test::writeFile(dir, "h.tbl", file)), tableFaultText());
     }
     // A double-byte name whose trail byte is 0x5C is a plain name.
-    EXPECT_EQ(read(crlf({sj("表.bmp"), "10,10,1,1", "    ", sj("<バッファローリモコンデータ>"), "<END>"})),
+    EXPECT_EQ(read(crlf({sj("表.bmp"), "10,10,1,1", "    ", sj("<バッファローリモコンデータ>"),
+                         "<END>"})),
               QString());
     EXPECT_EQ(table.GetBitmapPath().filename(), folders::toPath(QStringLiteral(u"表.bmp")));
 }
