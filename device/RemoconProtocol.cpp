@@ -19,7 +19,7 @@ constexpr char FrameEnd = 'E';
 constexpr int AnswerSent = 'E';
 constexpr int FrameBytes = LearnedCodeBytes + 2;
 // How long one look for frame bytes blocks before the stop request is asked again.
-constexpr int FrameSliceMs = 50;
+constexpr int FrameSliceMs = 100;
 
 void openRemocon(TComm& comm, const PortRef& port) {
     comm.SetBaudRate(115200);

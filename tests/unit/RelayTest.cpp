@@ -50,6 +50,10 @@ struct RelayRow {
 const QString Invalid = QStringLiteral(u"warning|警告|リレー番号が不正です");
 const QString ClickToStop = QStringLiteral(u"info||クリックすると停止");
 
+void PrintTo(const RelayRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
 class RelayActions : public ::testing::TestWithParam<RelayRow> {};
 
 TEST_P(RelayActions, SendTheirBytes) {

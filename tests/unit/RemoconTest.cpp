@@ -61,6 +61,10 @@ struct SendRow {
     int receivedBytes;         // and how many bytes that was in all
 };
 
+void PrintTo(const SendRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
 class SendFailure : public ::testing::TestWithParam<SendRow> {};
 
 TEST_P(SendFailure, EndsWithTheErrorAndSendsNothingMore) {
@@ -146,6 +150,10 @@ struct LearnRow {
     int stopAfterMs; // -1: never
     QString error;
 };
+
+void PrintTo(const LearnRow& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class LearnFailure : public ::testing::TestWithParam<LearnRow> {};
 
