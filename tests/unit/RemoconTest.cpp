@@ -6,7 +6,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace kiki::device {
 namespace {
@@ -31,26 +33,31 @@ std::string codeStarting0AFF() {
 }
 
 // Runs the learn exchange on a worker, as the learning dialog does; stopAfterMs >= 0
-// requests interruption after that time.
+// requests interruption after that time. The result lives on the heap: a stack slot that
+// the next call's worker reuses looks like a race to the thread sanitizer, which does not
+// see QThread's own synchronisation.
 LearnResult learnOnWorker(const PortRef& port, int stopAfterMs) {
-    LearnResult result;
-    QThread* worker = QThread::create([&] {
-        result =
+    auto result = std::make_shared<LearnResult>();
+    std::atomic<bool> done{false};
+    QThread* worker = QThread::create([&done, port, result] {
+        *result =
             RemoconLearn(port, [] { return QThread::currentThread()->isInterruptionRequested(); });
+        done.store(true);
     });
     worker->start();
-    if (stopAfterMs >= 0) {
-        worker->wait(static_cast<unsigned long>(stopAfterMs));
-        worker->requestInterruption();
+    QElapsedTimer t;
+    t.start();
+    while (!done.load() && t.elapsed() < 20000) {
+        if (stopAfterMs >= 0 && t.elapsed() >= stopAfterMs) {
+            worker->requestInterruption();
+        }
+        QThread::msleep(5);
     }
-    const bool ended = worker->wait(20000);
-    EXPECT_TRUE(ended) << "the learn exchange did not end";
-    if (!ended) {
-        worker->terminate();
-        worker->wait();
-    }
+    EXPECT_TRUE(done.load()) << "the learn exchange did not end";
+    worker->requestInterruption();
+    worker->wait();
     delete worker;
-    return result;
+    return *result;
 }
 
 struct SendRow {

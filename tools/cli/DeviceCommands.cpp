@@ -6,8 +6,10 @@
 #include <QFile>
 #include <QThread>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <thread>
 
 #ifndef Q_OS_WIN
 #include <poll.h>
@@ -120,7 +122,7 @@ device::LearnResult learn(const device::PortRef& port) {
         pollfd p{STDIN_FILENO, POLLIN, 0};
         if (!stdinOpen || ::poll(&p, 1, 100) <= 0) {
             if (!stdinOpen) {
-                worker->wait(100);
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
             }
             continue;
         }
@@ -133,6 +135,7 @@ device::LearnResult learn(const device::PortRef& port) {
 #endif
     worker->wait();
     delete worker;
+    done.load(); // the hand-over of result, for the thread sanitizer
     std::signal(SIGINT, previous);
     return result;
 }
