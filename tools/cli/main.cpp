@@ -5,7 +5,9 @@
 
 namespace kiki::cli {
 int tableCommand(QStringList args);
-}
+int remoconCommand(QStringList args);
+int relayCommand(QStringList args);
+} // namespace kiki::cli
 
 namespace {
 
@@ -22,6 +24,18 @@ Table files:
 
 --answer answers every question asked (default: no).
 Exit status: 0 when the result text is empty, 1 when it is not, 2 for wrong usage.
+
+Devices (--device PATH, or --com N for the device behind COMN in the settings):
+  remocon probe (--device PATH | --com N)
+      Presence test of the learning remote-control unit.
+  remocon learn (--device PATH | --com N)
+      Learn one code and print its 480-character code text.
+  remocon send --port 0..3 (CODE | --file F) (--device PATH | --com N)
+      Send one learned code through an output port of the unit.
+  relay send --relay 0..31 --action 0|1|2 (--device PATH | --com N)
+      Test one relay of the relay board.
+
+Device commands print the exchange's error text and exit 1 on failure.
 Run "kikipanel-cli COMMAND --help" for the details of one command.)";
 
 } // namespace
@@ -38,6 +52,12 @@ int main(int argc, char** argv) {
     const QString command = args.takeFirst();
     if (command == QLatin1String("table")) {
         return kiki::cli::tableCommand(args);
+    }
+    if (command == QLatin1String("remocon")) {
+        return kiki::cli::remoconCommand(args);
+    }
+    if (command == QLatin1String("relay")) {
+        return kiki::cli::relayCommand(args);
     }
     kiki::cli::err(QStringLiteral("unknown command: %1").arg(command));
     kiki::cli::err(QString::fromUtf8(Usage));

@@ -1,0 +1,183 @@
+// The learning unit's exchanges against kikipanel-sim pacing its bytes at 115200 baud:
+//   BM_SendExchange    one send (245 bytes on the wire, about 21.3 ms) end to end
+//   BM_AnswerLatency   from the simulator writing an answer byte to the exchange seeing it
+//   BM_LearnIdleCpu    processor time of a learn that waits 10 s for its frame
+#include "Comm.h"
+#include "RemoconProtocol.h"
+#include "SimProcess.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QThread>
+#include <benchmark/benchmark.h>
+#include <ctime>
+#include <sys/resource.h>
+
+namespace {
+
+using kiki::device::PortRef;
+using kiki::test::SimProcess;
+
+constexpr double WireMs = 245 * 10 * 1000.0 / 115200;
+
+double monotonicSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+double cpuSeconds(int who) {
+    rusage u{};
+    getrusage(who, &u);
+    const auto sec = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+    };
+    return sec(u.ru_utime) + sec(u.ru_stime);
+}
+
+std::string code() {
+    std::string bytes;
+    for (int i = 0; i < kiki::device::LearnedCodeBytes; ++i) {
+        bytes.push_back(static_cast<char>(i));
+    }
+    return kiki::device::bytesToCodeText(bytes);
+}
+
+// Runs f on a worker thread and waits for it.
+template <class F> void onWorker(F f) {
+    QThread* t = QThread::create(std::move(f));
+    t->start();
+    t->wait();
+    delete t;
+}
+
+// range(0): 0 on the UI thread (waits process pending events), 1 on a worker.
+void BM_SendExchange(benchmark::State& state) {
+    SimProcess sim({"--baud", "115200"});
+    if (!sim.ready()) {
+        state.SkipWithError("kikipanel-sim did not start");
+        return;
+    }
+    const std::string text = code();
+    const PortRef port = PortRef::device(sim.remocon);
+    for (auto _ : state) {
+        QString error;
+        if (state.range(0) == 0) {
+            error = kiki::device::SendRemocon(text, 0, port);
+        } else {
+            onWorker([&] { error = kiki::device::SendRemocon(text, 0, port); });
+        }
+        if (!error.isEmpty()) {
+            state.SkipWithError("send failed");
+            break;
+        }
+    }
+    state.counters["wire_ms"] = WireMs;
+}
+BENCHMARK(BM_SendExchange)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The time of the simulator's last "remocon tx 59" log line, read from offset on.
+double lastAnswerTime(const QString& log, qint64& offset) {
+    for (int tries = 0; tries < 200; ++tries) {
+        QFile f(log);
+        if (f.open(QIODevice::ReadOnly) && f.seek(offset)) {
+            double found = -1;
+            while (!f.atEnd()) {
+                const QByteArray line = f.readLine();
+                if (!line.endsWith('\n')) {
+                    break;
+                }
+                offset += line.size();
+                if (line.contains(" remocon tx 59")) {
+                    found = line.left(line.indexOf(' ')).toDouble();
+                }
+            }
+            if (found >= 0) {
+                return found;
+            }
+        }
+        QThread::usleep(500);
+    }
+    return -1;
+}
+
+// One presence answer: latency from the byte entering the line's far end to awaitAnswer
+// returning it. range(0) as above.
+void BM_AnswerLatency(benchmark::State& state) {
+    SimProcess sim({"--baud", "115200"});
+    if (!sim.ready()) {
+        state.SkipWithError("kikipanel-sim did not start");
+        return;
+    }
+    qint64 offset = 0;
+    double worst = 0;
+    for (auto _ : state) {
+        double seen = -1;
+        int answer = -1;
+        const auto exchange = [&] {
+            kiki::device::TComm comm;
+            comm.SetBaudRate(115200);
+            comm.SetDevicePath(sim.remocon);
+            comm.SetByteSize(8);
+            if (comm.Open()) {
+                comm.WriteByte('i');
+                answer = kiki::device::awaitAnswer(comm);
+                seen = monotonicSeconds();
+            }
+        };
+        if (state.range(0) == 0) {
+            exchange();
+        } else {
+            onWorker(exchange);
+        }
+        const double sent = lastAnswerTime(sim.logPath(), offset);
+        if (answer != 'Y' || sent < 0) {
+            state.SkipWithError("no answer");
+            break;
+        }
+        worst = std::max(worst, seen - sent);
+        state.SetIterationTime(seen - sent);
+    }
+    state.counters["worst_us"] = worst * 1e6;
+}
+BENCHMARK(BM_AnswerLatency)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseManualTime();
+
+// A learn on its worker, as the learning dialog runs it, with no frame coming for 10 s.
+void BM_LearnIdleCpu(benchmark::State& state) {
+    SimProcess sim({"--baud", "115200", "--learn-delay", "-1"});
+    if (!sim.ready()) {
+        state.SkipWithError("kikipanel-sim did not start");
+        return;
+    }
+    const PortRef port = PortRef::device(sim.remocon);
+    double threadCpu = 0, processCpu = 0, wall = 0;
+    for (auto _ : state) {
+        const double process0 = cpuSeconds(RUSAGE_SELF);
+        const double wall0 = monotonicSeconds();
+        onWorker([&] {
+            const double thread0 = cpuSeconds(RUSAGE_THREAD);
+            const double until = monotonicSeconds() + 10.0;
+            const auto r =
+                kiki::device::RemoconLearn(port, [&] { return monotonicSeconds() >= until; });
+            threadCpu += cpuSeconds(RUSAGE_THREAD) - thread0;
+            benchmark::DoNotOptimize(r);
+        });
+        wall += monotonicSeconds() - wall0;
+        processCpu += cpuSeconds(RUSAGE_SELF) - process0;
+    }
+    state.counters["wall_s"] = wall;
+    state.counters["thread_cpu_ms"] = threadCpu * 1e3;
+    state.counters["process_cpu_ms"] = processCpu * 1e3;
+    state.counters["core_percent"] = 100.0 * processCpu / wall;
+}
+BENCHMARK(BM_LearnIdleCpu)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,69 @@
+#pragma once
+// TComm: the one serial-port class. Every device operation builds its own object, sets
+// the line parameters, opens the port, runs one exchange and closes it again.
+//
+// The port is held exclusively while open: another TComm, in this process or another one
+// (root included), cannot open the same device until Close.
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+class QSerialPort;
+
+namespace kiki::device {
+
+class TComm {
+public:
+    TComm();
+    ~TComm();
+    TComm(const TComm&) = delete;
+    TComm& operator=(const TComm&) = delete;
+
+    void SetPort(int32_t port) { Port = port; }
+    void SetBaudRate(int32_t baudRate) { BaudRate = baudRate; }
+    void SetByteSize(int16_t byteSize) { ByteSize = byteSize; }
+    void SetParity(int16_t parity) { Parity = parity; }
+    void SetStopBits(int16_t stopBits) { StopBits = stopBits; }
+    // Opens this device path instead of the one behind "COM" + Port (empty: use Port).
+    void SetDevicePath(const QString& path) { devicePath_ = path; }
+
+    // Up to five attempts, no pause; true when the port is open. A Port below 1 or with more
+    // than four digits is refused.
+    bool Open();
+    void Close();
+    bool IsOpen() const;
+
+    // One synchronous write of the whole block; true exactly when all count bytes went out.
+    bool Write(const void* data, int count);
+    bool WriteByte(uint8_t byte);
+    // Reads at most count bytes of those already waiting; returns how many were read.
+    int Read(void* buffer, int count);
+    // Received bytes waiting, the driver's included.
+    int InQueueCount();
+
+    // Blocks until at least one byte is waiting or ms have passed; true when a byte waits.
+    // Never spins: a line that has hung up returns false at once and sets LineBroken.
+    bool WaitForInput(int ms);
+    // The device went away while open (hang-up, unplugged adapter, read error).
+    bool LineBroken() const { return broken_; }
+
+    // The device path Open uses, for messages and tests.
+    QString DevicePath() const;
+
+    int16_t ByteSize = 0;
+    int16_t StopBits = 0;
+    int16_t Parity = 0;
+    int32_t BaudRate = 9600;
+    int32_t Port = 1;
+
+private:
+    bool openOnce(const QString& path);
+    void applyLineSettings();
+
+    std::unique_ptr<QSerialPort> serial_;
+    QString devicePath_;
+    int lockFd_ = -1;
+    bool broken_ = false;
+};
+
+} // namespace kiki::device
