@@ -3,6 +3,7 @@
 #include "Keyboard.h"
 #include "MessageBox.h"
 #include "OptionModule.h"
+#include "RemoconProtocol.h"
 #include "SettingsStore.h"
 #include "ui_MainForm.h"
 
@@ -93,6 +94,7 @@ TMainPanelFm::TMainPanelFm(QWidget* parent)
 
     connect(ui->CancelButton, &QPushButton::clicked, this, &TMainPanelFm::CancelButtonClick);
     connect(ui->Button1, &QPushButton::clicked, this, &TMainPanelFm::Button1Click);
+    connect(ui->TestRimocon, &QPushButton::clicked, this, &TMainPanelFm::TestRimoconClick);
 
     FormCreate();
 }
@@ -172,6 +174,12 @@ void TMainPanelFm::Button1Click() {
         ui->OptionGroup->setEnabled(false);
         ui->Button1->setText(unlockCaption);
     }
+}
+
+// The presence test of the learning unit: only a port that cannot be opened is reported;
+// an answer and a missing answer end alike.
+void TMainPanelFm::TestRimoconClick() {
+    kiki::device::TestRimocon(this, OptionMdl->RemoconPort);
 }
 
 void TMainPanelFm::showEvent(QShowEvent* event) {

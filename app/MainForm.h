@@ -36,6 +36,7 @@ private:
     void FormClose();
     void CancelButtonClick();
     void Button1Click();
+    void TestRimoconClick();
 
     std::unique_ptr<Ui::TMainPanelFm> ui;
     // The store is read at the first show only, and written at close only after that read,

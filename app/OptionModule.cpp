@@ -1,6 +1,7 @@
 #include "OptionModule.h"
 
 #include "Folders.h"
+#include "RemoconProtocol.h"
 
 #include <stdexcept>
 
@@ -25,6 +26,10 @@ QString TOptionMdl::GetWorkFolder(QWidget* /*owner*/) {
 
 QString TOptionMdl::GetPublishFolder(QWidget* /*owner*/) {
     return kiki::folders::publishFolder();
+}
+
+QString TOptionMdl::SendRemocon(const std::string& codeText, int portIndex) const {
+    return kiki::device::SendRemocon(codeText, portIndex, RemoconPort);
 }
 
 namespace kiki {

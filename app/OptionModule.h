@@ -3,6 +3,7 @@
 // two panel folders. One instance lives for the whole run, reached through OptionMdl.
 #include <QString>
 #include <QVariant>
+#include <string>
 
 class QWidget;
 
@@ -26,6 +27,10 @@ public:
     // work folder while it is being created, before OptionMdl exists.
     static QString GetWorkFolder(QWidget* owner);
     static QString GetPublishFolder(QWidget* owner);
+
+    // Sends one learned code (480 hexadecimal digits) through output port portIndex (0..3)
+    // of the learning unit on RemoconPort. Returns the error text, "" on success.
+    QString SendRemocon(const std::string& codeText, int portIndex) const;
 };
 
 extern TOptionMdl* OptionMdl;

@@ -5,6 +5,9 @@
 #include "Keyboard.h"
 #include "MessageBox.h"
 #include "OptionModule.h"
+#ifdef KIKI_SIM_PATH
+#include "SimProcess.h"
+#endif
 
 #include <QApplication>
 #include <QClipboard>
@@ -386,6 +389,29 @@ private slots:
         QCOMPARE(relayEd()->text(), QStringLiteral("1"));
         QCOMPARE(remoconEd()->text(), QStringLiteral("3"));
     }
+
+    // "テスト" runs the presence test on the remote-control port of the moment: the unit
+    // receives 'i' and nothing is shown; a port that cannot be opened is reported.
+#ifdef KIKI_SIM_PATH
+    void testRimoconRunsThePresenceTest() {
+        kiki::test::SimProcess sim;
+        QVERIFY(sim.ready());
+        home.writeSettingsText("[Ports]\nCOM7=" + sim.remocon.toUtf8() +
+                               "\nCOM8=/nonexistent/tty\n");
+        startUp();
+        unlock();
+        typeText(remoconEd(), QStringLiteral("7"));
+        QTest::mouseClick(child<QPushButton>("TestRimocon"), Qt::LeftButton);
+        QCOMPARE(sim.remoconBytes(), QByteArray("69"));
+        QVERIFY(messages->shown().empty());
+
+        typeText(remoconEd(), QStringLiteral("8"));
+        QTest::mouseClick(child<QPushButton>("TestRimocon"), Qt::LeftButton);
+        QCOMPARE(messages->shown().size(), size_t(1));
+        QCOMPARE(messages->shown()[0].text, QStringLiteral(u"リモコンポートが開けません"));
+        QCOMPARE(messages->shown()[0].caption, QStringLiteral(u"警告"));
+    }
+#endif
 
     void workFolderCreatedAtStart_data() {
         QTest::addColumn<bool>("existing");

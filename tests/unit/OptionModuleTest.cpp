@@ -1,7 +1,14 @@
 #include "OptionModule.h"
 #include "Folders.h"
+#include "SettingsStore.h"
+
+#ifdef KIKI_SIM_PATH
+#include "SimProcess.h"
+#endif
 
 #include <QDir>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -72,3 +79,28 @@ TEST(OptionModuleTest, OneInstanceIsTheGlobal) {
 }
 
 } // namespace
+
+#ifdef KIKI_SIM_PATH
+// SendRemocon goes to the unit on the remote-control port of the moment, through the
+// output port it is given.
+TEST(OptionModuleTest, SendRemoconUsesTheRemoconPortSetting) {
+    kiki::test::SimProcess sim;
+    ASSERT_TRUE(sim.ready());
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("settings.ini"));
+    {
+        QSettings s(ini, QSettings::IniFormat);
+        s.setValue(QStringLiteral("Ports/COM6"), sim.remocon);
+        s.setValue(QStringLiteral("Ports/COM9"), QStringLiteral("/nonexistent/tty"));
+    }
+    kiki::settings::setFileOverride(ini);
+    TOptionMdl options;
+    options.RemoconPort = 6;
+    const std::string code = "0AFF" + std::string(476, '1');
+    EXPECT_EQ(options.SendRemocon(code, 3), QString());
+    EXPECT_EQ(sim.remoconBytes(), QByteArray("7434") + QByteArray(code.c_str()));
+    options.RemoconPort = 9;
+    EXPECT_EQ(options.SendRemocon(code, 0), QStringLiteral(u"リモコンポートが開けません"));
+    kiki::settings::setFileOverride(QString());
+}
+#endif
