@@ -13,15 +13,12 @@
 
 using namespace kiki;
 using namespace kiki::panel;
+using kiki::test::code;
 
 namespace {
 
 const QString ScreenQuestion =
     QStringLiteral(u"機器操作パネル以外の命令があります。無視して続けて良いですか？");
-
-std::string code(const CButtonInfo& b) {
-    return std::string(b.Code.data(), 4);
-}
 
 QByteArray bmp(int width, int height) {
     QImage image(width, height, QImage::Format_RGB32);

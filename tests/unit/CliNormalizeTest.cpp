@@ -1,4 +1,5 @@
 // kikipanel-cli table check and normalize, run as the separate program scripts call.
+#include "CliRunner.h"
 #include "TableFixture.h"
 
 #include <QBuffer>
@@ -8,21 +9,11 @@
 #include <gtest/gtest.h>
 
 using namespace kiki;
+using kiki::test::cli;
+using kiki::test::CliRun;
 using kiki::test::readFile;
 
 namespace {
-
-struct CliRun {
-    int status;
-    QString out;
-};
-
-CliRun cli(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral(KIKI_CLI), args);
-    EXPECT_TRUE(p.waitForFinished(30000));
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput())};
-}
 
 std::string golden(const char* name) {
     return std::string(KIKI_TEST_DATA) + "/golden/" + name;
@@ -38,29 +29,29 @@ TEST(CliCheckNormalize, NormalizeWritesTheCanonicalFile) {
     for (const char* name : {"hand-edited", "kinds", "maximal"}) {
         SCOPED_TRACE(name);
         const CliRun r = cli({"table", "normalize", q(golden(name) + ".tbl"), "-o", out});
-        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.exitCode, 0);
         EXPECT_EQ(r.out, QString());
         EXPECT_EQ(readFile(folders::toPath(out)), readFile(golden(name) + ".expected.tbl"));
     }
     // The read asks; with No nothing is written and the status says so.
     QFile::remove(out);
     CliRun r = cli({"table", "normalize", q(golden("carried.tbl")), "-o", out, "--answer", "no"});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, QStringLiteral(u"他のリモコンデータがあります。それらを破棄して続けますか？\n"
                                     u"テーブルファイルが異常です\n"));
     EXPECT_FALSE(QFile::exists(out));
     r = cli({"table", "normalize", q(golden("carried.tbl")), "-o", out, "--answer", "yes"});
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(readFile(folders::toPath(out)), readFile(golden("carried.expected.tbl")));
 
     // An output that cannot be written is a failure, not a success.
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("taken.tbl")));
     r = cli({"table", "normalize", q(golden("kinds.tbl")), "-o", dir.filePath("taken.tbl")});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.out.contains(QStringLiteral("taken.tbl")));
 
-    EXPECT_EQ(cli({"table", "normalize", q(golden("kinds.tbl"))}).status, 2);
-    EXPECT_EQ(cli({"table", "normalize", "-o", out}).status, 2);
+    EXPECT_EQ(cli({"table", "normalize", q(golden("kinds.tbl"))}).exitCode, 2);
+    EXPECT_EQ(cli({"table", "normalize", "-o", out}).exitCode, 2);
 }
 
 TEST(CliCheckNormalize, CheckReadsThenChecksTheBitmap) {
@@ -70,23 +61,23 @@ TEST(CliCheckNormalize, CheckReadsThenChecksTheBitmap) {
     const QString path = folders::fromPath(test::writeFile(dir, "t.tbl", table));
 
     CliRun r = cli({"table", "check", path});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, QStringLiteral(u"ＢＭＰファイルが読めません\n"));
 
     QImage(40, 11, QImage::Format_RGB32).save(dir.filePath(QStringLiteral("p.bmp")), "BMP");
     r = cli({"table", "check", path, "--answer", "no"});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out,
               QStringLiteral(u"機器操作パネル以外の命令があります。無視して続けて良いですか？\n"
                              u"機器操作以外のコマンドがありました\n"));
     r = cli({"table", "check", path, "--answer", "yes"});
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out,
               QStringLiteral(u"機器操作パネル以外の命令があります。無視して続けて良いですか？\n"));
 
     QImage(42, 10, QImage::Format_RGB32).save(dir.filePath(QStringLiteral("p.bmp")), "BMP");
     r = cli({"table", "check", path, "--answer", "yes"});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.exitCode, 1);
     // The size is checked before the codes: no question.
     EXPECT_EQ(r.out, QStringLiteral(u"画像のサイズと合いません\n"));
 }

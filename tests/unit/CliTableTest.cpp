@@ -1,4 +1,5 @@
 // kikipanel-cli table commands, run as the separate program that scripts call.
+#include "CliRunner.h"
 #include "TableFixture.h"
 
 #include <QJsonArray>
@@ -7,31 +8,14 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+using kiki::test::cli;
+using kiki::test::CliRun;
+using kiki::test::code;
 using kiki::test::codeText;
+using kiki::test::crlf;
 using kiki::test::sj;
 
 namespace {
-
-struct CliRun {
-    int exitCode;
-    QByteArray out;
-    QByteArray err;
-};
-
-CliRun cli(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral(KIKI_CLI), args);
-    EXPECT_TRUE(p.waitForFinished(30000));
-    return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
-}
-
-std::string crlf(std::initializer_list<std::string> lines) {
-    std::string s;
-    for (const auto& l : lines) {
-        s += l + "\r\n";
-    }
-    return s;
-}
 
 class CliTable : public ::testing::Test {
 protected:
@@ -52,7 +36,7 @@ TEST_F(CliTable, DumpPrintsThePanelAsJson) {
              std::string("\x82\r\n"));
     const CliRun r = cli({"table", "dump", path});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    const QJsonObject o = QJsonDocument::fromJson(r.out).object();
+    const QJsonObject o = QJsonDocument::fromJson(r.out.toUtf8()).object();
     EXPECT_EQ(o["result"].toString(), QString());
     EXPECT_TRUE(o["questions"].toArray().isEmpty());
     EXPECT_EQ(o["bitmap"].toString(), QStringLiteral(u"表.bmp"));
@@ -86,17 +70,17 @@ TEST_F(CliTable, AnswersAndExitStatus) {
 
     CliRun no = cli({"table", "dump", unended});
     EXPECT_EQ(no.exitCode, 1);
-    QJsonObject o = QJsonDocument::fromJson(no.out).object();
+    QJsonObject o = QJsonDocument::fromJson(no.out.toUtf8()).object();
     EXPECT_EQ(o["result"].toString(), fault);
     EXPECT_EQ(o["questions"].toArray(), QJsonArray{question});
 
     CliRun yes = cli({"table", "dump", unended, "--answer", "yes"});
     EXPECT_EQ(yes.exitCode, 0);
-    EXPECT_EQ(QJsonDocument::fromJson(yes.out).object()["result"].toString(), QString());
+    EXPECT_EQ(QJsonDocument::fromJson(yes.out.toUtf8()).object()["result"].toString(), QString());
 
     CliRun check = cli({"table", "check", "--answer", "no", unended});
     EXPECT_EQ(check.exitCode, 1);
-    EXPECT_EQ(QString::fromUtf8(check.out), question + "\n" + fault + "\n");
+    EXPECT_EQ(check.out, question + "\n" + fault + "\n");
 }
 
 TEST_F(CliTable, WrongUsageExitsTwo) {

@@ -1,11 +1,14 @@
 #pragma once
 // Small helpers for tests that write table files: a temporary folder and CP932 text.
+#include "CButtonInfo.h"
 #include "Cp932.h"
 #include "Folders.h"
 
+#include <QString>
 #include <QTemporaryDir>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 
 namespace kiki::test {
@@ -26,6 +29,28 @@ inline std::filesystem::path writeFile(const QTemporaryDir& dir, const std::stri
 inline std::string readFile(const std::filesystem::path& path) {
     std::ifstream f(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+// Lines joined with CR LF, the way the writer ends them.
+inline std::string crlf(std::initializer_list<std::string> lines) {
+    std::string s;
+    for (const auto& l : lines) {
+        s += l + "\r\n";
+    }
+    return s;
+}
+
+// A cell's four code bytes as a string.
+inline std::string code(const panel::CButtonInfo& b) {
+    return std::string(b.Code.data(), b.Code.size());
+}
+
+// The two questions a read may ask.
+inline QString discardQuestion() {
+    return QStringLiteral(u"他のリモコンデータがあります。それらを破棄して続けますか？");
+}
+inline QString faultQuestion() {
+    return QStringLiteral(u"テーブルファイルに異常があります。このまま続けますか？");
 }
 
 // A learned-code text: a memo, TAB and 480 hex digits made of one repeated byte.

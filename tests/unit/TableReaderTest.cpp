@@ -6,28 +6,12 @@
 
 using namespace kiki;
 using namespace kiki::panel;
+using kiki::test::code;
 using kiki::test::codeText;
+using kiki::test::crlf;
 using kiki::test::sj;
 
 namespace {
-
-const QString DiscardQuestion =
-    QStringLiteral(u"他のリモコンデータがあります。それらを破棄して続けますか？");
-const QString FaultQuestion =
-    QStringLiteral(u"テーブルファイルに異常があります。このまま続けますか？");
-
-std::string code(const CButtonInfo& b) {
-    return std::string(b.Code.data(), 4);
-}
-
-// Lines joined with CR LF, the way the writer ends them.
-std::string crlf(std::initializer_list<std::string> lines) {
-    std::string s;
-    for (const auto& l : lines) {
-        s += l + "\r\n";
-    }
-    return s;
-}
 
 class TableReader : public ::testing::Test {
 protected:
@@ -129,7 +113,7 @@ TEST_F(TableReader, StrayEndOpensDiscardedSection) {
     const std::string file = crlf({"p.bmp", "10,10,1,1", "    ", "<END>", "junk", "<END>",
                                    sj("<バッファローリモコンデータ>"), "<END>"});
     EXPECT_EQ(read(file), tableFaultText());
-    EXPECT_EQ(questions(), std::vector<QString>{DiscardQuestion});
+    EXPECT_EQ(questions(), std::vector<QString>{test::discardQuestion()});
 }
 
 TEST_F(TableReader, CarriedLinesKeepTheirFirstWordOnly) {
@@ -161,15 +145,27 @@ TEST_F(TableReader, QuestionsAndAnswers) {
     };
     using A = MessageBox::Answer;
     const Row rows[] = {
-        {"discarded yes", discarded, {A::Yes}, {DiscardQuestion}, true},
-        {"discarded no", discarded, {A::No}, {DiscardQuestion}, false},
-        {"unended yes", unended, {A::Yes}, {FaultQuestion}, true},
-        {"unended no", unended, {A::No}, {FaultQuestion}, false},
-        {"after grid yes", afterGrid, {A::Yes}, {FaultQuestion}, true},
-        {"after grid no", afterGrid, {A::No}, {FaultQuestion}, false},
-        {"both yes", both, {A::Yes, A::Yes}, {DiscardQuestion, FaultQuestion}, true},
-        {"both no then yes", both, {A::No, A::Yes}, {DiscardQuestion, FaultQuestion}, false},
-        {"both yes then no", both, {A::Yes, A::No}, {DiscardQuestion, FaultQuestion}, false},
+        {"discarded yes", discarded, {A::Yes}, {test::discardQuestion()}, true},
+        {"discarded no", discarded, {A::No}, {test::discardQuestion()}, false},
+        {"unended yes", unended, {A::Yes}, {test::faultQuestion()}, true},
+        {"unended no", unended, {A::No}, {test::faultQuestion()}, false},
+        {"after grid yes", afterGrid, {A::Yes}, {test::faultQuestion()}, true},
+        {"after grid no", afterGrid, {A::No}, {test::faultQuestion()}, false},
+        {"both yes",
+         both,
+         {A::Yes, A::Yes},
+         {test::discardQuestion(), test::faultQuestion()},
+         true},
+        {"both no then yes",
+         both,
+         {A::No, A::Yes},
+         {test::discardQuestion(), test::faultQuestion()},
+         false},
+        {"both yes then no",
+         both,
+         {A::Yes, A::No},
+         {test::discardQuestion(), test::faultQuestion()},
+         false},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);

@@ -14,21 +14,17 @@
 
 using namespace kiki;
 using namespace kiki::panel;
+using kiki::test::code;
+using kiki::test::crlf;
 using kiki::test::readFile;
 using kiki::test::sj;
 
 namespace {
 
-const QString DiscardQuestion =
-    QStringLiteral(u"他のリモコンデータがあります。それらを破棄して続けますか？");
 const QString PublishQuestion = QStringLiteral(u"ヴァントレルに反映させますか？");
 
 std::filesystem::path golden(const std::string& name) {
     return std::filesystem::path(KIKI_TEST_DATA) / "golden" / name;
-}
-
-std::string code(const CButtonInfo& b) {
-    return std::string(b.Code.data(), 4);
 }
 
 // What a second read and write of a canonical file gives: the two blank lines carried from
@@ -103,7 +99,7 @@ TEST_P(GoldenFiles, ReadThenWriteGivesTheCanonicalFile) {
 INSTANTIATE_TEST_SUITE_P(Golden, GoldenFiles,
                          ::testing::Values(GoldenCase{"canonical", {}},
                                            GoldenCase{"hand-edited", {}},
-                                           GoldenCase{"carried", {DiscardQuestion}},
+                                           GoldenCase{"carried", {test::discardQuestion()}},
                                            GoldenCase{"kinds", {}}, GoldenCase{"maximal", {}}),
                          [](const auto& testInfo) {
                              std::string n = testInfo.param.name;
