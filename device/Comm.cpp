@@ -254,9 +254,13 @@ bool TComm::WaitForInput(int ms) {
     return false;
 }
 
-void selectPort(TComm& comm, const PortRef& ref) {
+void setLineParameters(TComm& comm, int32_t baudRate, const PortRef& ref) {
+    comm.SetBaudRate(baudRate);
     comm.SetPort(ref.com);
     comm.SetDevicePath(ref.path);
+    comm.SetParity(0);
+    comm.SetStopBits(0);
+    comm.SetByteSize(8);
 }
 
 } // namespace kiki::device

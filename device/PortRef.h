@@ -2,6 +2,7 @@
 // Which serial port an exchange uses: a COM number (resolved through the settings) or,
 // for tools and tests, an explicit device path.
 #include <QString>
+#include <cstdint>
 
 namespace kiki::device {
 
@@ -19,7 +20,8 @@ struct PortRef {
     QString path; // wins over com when not empty
 };
 
-// Gives comm the port of ref.
-void selectPort(TComm& comm, const PortRef& ref);
+// Sets comm up as both devices use their ports: the given speed, the port of ref, no parity,
+// one stop bit, 8 data bits.
+void setLineParameters(TComm& comm, int32_t baudRate, const PortRef& ref);
 
 } // namespace kiki::device

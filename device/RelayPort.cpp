@@ -1,5 +1,6 @@
 #include "RelayPort.h"
 
+#include "Atol.h"
 #include "Comm.h"
 #include "MessageBox.h"
 
@@ -9,11 +10,7 @@ namespace kiki::device {
 
 bool SendRelay(int value, const PortRef& port, QWidget* parent) {
     TComm comm;
-    comm.SetBaudRate(9600);
-    selectPort(comm, port);
-    comm.SetParity(0);
-    comm.SetStopBits(0);
-    comm.SetByteSize(8);
+    setLineParameters(comm, 9600, port);
     if (!comm.Open()) {
         MessageBox::warning(parent, QStringLiteral(u"通信ポートが開けません"),
                             QStringLiteral(u"警告"));
@@ -25,25 +22,9 @@ bool SendRelay(int value, const PortRef& port, QWidget* parent) {
 }
 
 long relayNumberOf(const QString& text) {
-    constexpr long Limit = 1000000; // far outside 0 to 31 and far from overflow
-    qsizetype i = 0;
-    const auto isBlank = [](QChar c) {
-        return c == u' ' || c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r';
-    };
-    while (i < text.size() && isBlank(text[i])) {
-        ++i;
-    }
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
-        negative = text[i] == u'-';
-        ++i;
-    }
-    long value = 0;
-    while (i < text.size() && text[i] >= u'0' && text[i] <= u'9') {
-        value = std::min(Limit, value * 10 + (text[i].unicode() - u'0'));
-        ++i;
-    }
-    return negative ? -value : value;
+    // Only ASCII blanks, signs and digits count, so the UTF-8 form reads the same.
+    return static_cast<long>(
+        std::clamp<int64_t>(atolSaturated(text.toUtf8().toStdString()), -1000000, 1000000));
 }
 
 bool RelayTest(const QString& relayNumberText, int action, const PortRef& port, QWidget* parent) {

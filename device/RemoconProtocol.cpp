@@ -20,14 +20,7 @@ constexpr int AnswerSent = 'E';
 constexpr int FrameBytes = LearnedCodeBytes + 2;
 // How long one look for frame bytes blocks before the stop request is asked again.
 constexpr int FrameSliceMs = 100;
-
-void openRemocon(TComm& comm, const PortRef& port) {
-    comm.SetBaudRate(115200);
-    selectPort(comm, port);
-    comm.SetParity(0);
-    comm.SetStopBits(0);
-    comm.SetByteSize(8);
-}
+constexpr int32_t RemoconBaudRate = 115200;
 
 int digitValue(char c) {
     const int v = static_cast<unsigned char>(c);
@@ -61,7 +54,7 @@ int awaitAnswer(TComm& comm) {
 PresenceResult RemoconPresence(const PortRef& port) {
     PresenceResult r;
     TComm comm;
-    openRemocon(comm, port);
+    setLineParameters(comm, RemoconBaudRate, port);
     if (!comm.Open()) {
         return r;
     }
@@ -83,7 +76,7 @@ bool TestRimocon(QWidget* parent, const PortRef& port) {
 LearnResult RemoconLearn(const PortRef& port, const std::function<bool()>& stopRequested) {
     LearnResult r;
     TComm comm;
-    openRemocon(comm, port);
+    setLineParameters(comm, RemoconBaudRate, port);
     if (!comm.Open()) {
         r.error = remoconPortErrorText();
         return r;
@@ -135,7 +128,7 @@ QString SendRemocon(const std::string& codeText, int portIndex, const PortRef& p
         return commErrorText();
     }
     TComm comm;
-    openRemocon(comm, port);
+    setLineParameters(comm, RemoconBaudRate, port);
     if (!comm.Open()) {
         return remoconPortErrorText();
     }

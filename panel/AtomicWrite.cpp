@@ -28,6 +28,14 @@ std::optional<qint64> takeFaultBudget() {
     return budget;
 }
 
+// Gives the reason to the caller that asked for it; always false.
+bool failWith(QString* error, const QString& reason) {
+    if (error) {
+        *error = reason;
+    }
+    return false;
+}
+
 } // namespace
 
 void injectWriteFault(int writesToPass, qint64 bytesBeforeFailure) {
@@ -42,10 +50,7 @@ bool writeFileAtomically(const QString& path, const QByteArray& data, QString* e
     const std::optional<qint64> budget = takeFaultBudget();
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        if (error) {
-            *error = file.errorString();
-        }
-        return false;
+        return failWith(error, file.errorString());
     }
     constexpr qint64 Chunk = 64 * 1024;
     qint64 done = 0;
@@ -55,27 +60,19 @@ bool writeFileAtomically(const QString& path, const QByteArray& data, QString* e
             n = std::min(n, *budget - done);
             if (n <= 0) {
                 file.cancelWriting();
-                if (error) {
-                    *error = QStringLiteral("No space left on device (injected)");
-                }
-                return false;
+                return failWith(error, QStringLiteral("No space left on device (injected)"));
             }
         }
         const qint64 written = file.write(data.constData() + done, n);
         if (written <= 0) {
-            if (error) {
-                *error = file.errorString();
-            }
+            const QString reason = file.errorString();
             file.cancelWriting();
-            return false;
+            return failWith(error, reason);
         }
         done += written;
     }
     if (!file.commit()) {
-        if (error) {
-            *error = file.errorString();
-        }
-        return false;
+        return failWith(error, file.errorString());
     }
     return true;
 }
@@ -83,17 +80,11 @@ bool writeFileAtomically(const QString& path, const QByteArray& data, QString* e
 bool copyFileAtomically(const QString& from, const QString& to, QString* error) {
     QFile source(from);
     if (!source.open(QIODevice::ReadOnly)) {
-        if (error) {
-            *error = source.errorString();
-        }
-        return false;
+        return failWith(error, source.errorString());
     }
     const QByteArray data = source.readAll();
     if (source.error() != QFileDevice::NoError) {
-        if (error) {
-            *error = source.errorString();
-        }
-        return false;
+        return failWith(error, source.errorString());
     }
     return writeFileAtomically(to, data, error);
 }

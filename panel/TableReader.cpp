@@ -1,6 +1,7 @@
 // Reading a table file into a CPanelTable.
 #include "CPanelTable.h"
 
+#include "Atol.h"
 #include "Cp932.h"
 #include "Folders.h"
 #include "MessageBox.h"
@@ -43,27 +44,6 @@ private:
 std::string_view upToCrLf(std::string_view line) {
     const size_t p = line.find_first_of("\r\n");
     return p == std::string_view::npos ? line : line.substr(0, p);
-}
-
-// Reads a decimal integer the way atol does (leading blanks, a sign, then digits),
-// saturating instead of overflowing.
-int64_t readLong(std::string_view s) {
-    size_t i = 0;
-    while (i < s.size() && (s[i] == ' ' || (s[i] >= '\t' && s[i] <= '\r'))) {
-        ++i;
-    }
-    bool negative = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
-        negative = s[i] == '-';
-        ++i;
-    }
-    int64_t v = 0;
-    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
-        if (v < INT64_MAX / 10) {
-            v = v * 10 + (s[i] - '0');
-        }
-    }
-    return negative ? -v : v;
 }
 
 // The pieces of a line between separators, empty pieces skipped (as strtok gives them).
@@ -161,7 +141,7 @@ QString CPanelTable::ReadTable(const std::filesystem::path& path, QWidget* paren
     }
     std::array<int64_t, 4> numbers{};
     for (size_t i = 0; i < 4; ++i) {
-        numbers[i] = readLong(pieces[i]);
+        numbers[i] = atolSaturated(pieces[i]);
         if (numbers[i] <= 0 || !fitsInt32(numbers[i])) {
             return tableFaultText();
         }

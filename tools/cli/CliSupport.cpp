@@ -33,6 +33,21 @@ MessageBox::Answer AnsweringHandler::show(QWidget*, MessageBox::Kind kind, const
     return MessageBox::Answer::Ok;
 }
 
+std::optional<int> usageRequested(const QStringList& args, const char* usage) {
+    if (!args.isEmpty() && !args.contains(QLatin1String("--help")) &&
+        !args.contains(QLatin1String("-h"))) {
+        return std::nullopt;
+    }
+    out(QString::fromUtf8(usage));
+    return args.isEmpty() ? ExitUsage : ExitOk;
+}
+
+int unknownCommand(const QString& what, const QString& word, const char* usage) {
+    err(QStringLiteral("unknown %1: %2").arg(what, word));
+    err(QString::fromUtf8(usage));
+    return ExitUsage;
+}
+
 bool takeOption(QStringList& args, const QString& name, QString& value, bool& found) {
     found = false;
     const qsizetype i = args.indexOf(name);

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,13 @@ private:
     QStringList messages_;
     MessageBox::Handler* previous_;
 };
+
+// Usage asked for ("--help" or "-h" anywhere: exit 0) or missing (no arguments: wrong
+// usage): prints usage and gives the exit status. Otherwise nothing.
+std::optional<int> usageRequested(const QStringList& args, const char* usage);
+
+// Reports an unknown command word with the usage; gives the wrong-usage exit status.
+int unknownCommand(const QString& what, const QString& word, const char* usage);
 
 // Takes "--name value" out of args; returns false on a missing value.
 bool takeOption(QStringList& args, const QString& name, QString& value, bool& found);

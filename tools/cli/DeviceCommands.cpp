@@ -151,10 +151,8 @@ int finish(const QString& error) {
 } // namespace
 
 int remoconCommand(QStringList args) {
-    if (args.isEmpty() || args.contains(QLatin1String("--help")) ||
-        args.contains(QLatin1String("-h"))) {
-        out(QString::fromUtf8(RemoconUsage));
-        return args.isEmpty() ? ExitUsage : ExitOk;
+    if (const auto exit = usageRequested(args, RemoconUsage)) {
+        return *exit;
     }
     const QString sub = args.takeFirst();
     device::PortRef port;
@@ -211,22 +209,16 @@ int remoconCommand(QStringList args) {
         }
         return finish(device::SendRemocon(code.toStdString(), index, port));
     }
-    err(QStringLiteral("unknown remocon command: %1").arg(sub));
-    err(QString::fromUtf8(RemoconUsage));
-    return ExitUsage;
+    return unknownCommand(QStringLiteral("remocon command"), sub, RemoconUsage);
 }
 
 int relayCommand(QStringList args) {
-    if (args.isEmpty() || args.contains(QLatin1String("--help")) ||
-        args.contains(QLatin1String("-h"))) {
-        out(QString::fromUtf8(RelayUsage));
-        return args.isEmpty() ? ExitUsage : ExitOk;
+    if (const auto exit = usageRequested(args, RelayUsage)) {
+        return *exit;
     }
     const QString sub = args.takeFirst();
     if (sub != QLatin1String("send")) {
-        err(QStringLiteral("unknown relay command: %1").arg(sub));
-        err(QString::fromUtf8(RelayUsage));
-        return ExitUsage;
+        return unknownCommand(QStringLiteral("relay command"), sub, RelayUsage);
     }
     device::PortRef port;
     QString relay, action;

@@ -108,10 +108,8 @@ int normalize(QStringList args, bool yes) {
 } // namespace
 
 int tableCommand(QStringList args) {
-    if (args.isEmpty() || args.contains(QLatin1String("--help")) ||
-        args.contains(QLatin1String("-h"))) {
-        out(QString::fromUtf8(TableUsage));
-        return args.isEmpty() ? ExitUsage : ExitOk;
+    if (const auto exit = usageRequested(args, TableUsage)) {
+        return *exit;
     }
     const QString sub = args.takeFirst();
     QString answer = QStringLiteral("no");
@@ -149,9 +147,7 @@ int tableCommand(QStringList args) {
     if (sub == QLatin1String("normalize")) {
         return normalize(args, answer == QLatin1String("yes"));
     }
-    err(QStringLiteral("unknown table command: %1").arg(sub));
-    err(QString::fromUtf8(TableUsage));
-    return ExitUsage;
+    return unknownCommand(QStringLiteral("table command"), sub, TableUsage);
 }
 
 } // namespace kiki::cli

@@ -59,7 +59,5 @@ int main(int argc, char** argv) {
     if (command == QLatin1String("relay")) {
         return kiki::cli::relayCommand(args);
     }
-    kiki::cli::err(QStringLiteral("unknown command: %1").arg(command));
-    kiki::cli::err(QString::fromUtf8(Usage));
-    return kiki::cli::ExitUsage;
+    return kiki::cli::unknownCommand(QStringLiteral("command"), command, Usage);
 }
