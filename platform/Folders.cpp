@@ -1,6 +1,7 @@
 #include "Folders.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <mutex>
 
@@ -26,6 +27,26 @@ QString workFolder() {
 
 QString publishFolder() {
     return QDir(documents()).filePath(QStringLiteral(u"Vantorel/パネルデータ"));
+}
+
+QString findIgnoringCase(const QString& folder, const QString& name) {
+    const QDir dir(folder);
+    const QString exact = dir.filePath(name);
+    if (name.isEmpty() || QFileInfo::exists(exact)) {
+        return exact;
+    }
+    QString found;
+    const auto entries =
+        dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        if (entry.compare(name, Qt::CaseInsensitive) == 0) {
+            if (!found.isEmpty()) {
+                return exact; // ambiguous: Panel.bmp and PANEL.bmp side by side
+            }
+            found = entry;
+        }
+    }
+    return found.isEmpty() ? exact : dir.filePath(found);
 }
 
 void setDocumentsOverride(const QString& folder) {
