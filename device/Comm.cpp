@@ -1,8 +1,5 @@
 #include "Comm.h"
 
-#include "PortRef.h"
-#include "SettingsStore.h"
-
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFileInfo>
@@ -10,20 +7,15 @@
 #include <QThread>
 #include <algorithm>
 
-#ifndef Q_OS_WIN
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <unistd.h>
-#endif
 
 namespace kiki::device {
 namespace {
 
-constexpr int OpenAttempts = 5;
-// Longest decimal port number that fits the "COMnnnn" device name.
-constexpr int32_t LargestPort = 9999;
 // Slice of a wait on the UI thread between two rounds of pending events.
 constexpr int UiSliceMs = 5;
 // Longest time a write may take to leave our buffer (a stalled driver, not line speed).
@@ -62,48 +54,11 @@ QSerialPort::StopBits stopBitsOf(int16_t code) {
 
 } // namespace
 
-TComm::TComm() = default;
-
-TComm::~TComm() {
-    Close();
-}
-
 bool TComm::IsOpen() const {
     return serial_ != nullptr;
 }
 
-QString TComm::DevicePath() const {
-    if (!devicePath_.isEmpty()) {
-        return devicePath_;
-    }
-    if (Port < 1 || Port > LargestPort) {
-        return {};
-    }
-    return settings::serialDevicePath(Port);
-}
-
-bool TComm::Open() {
-    Close();
-    const QString path = DevicePath();
-    if (path.isEmpty()) {
-        return false;
-    }
-    for (int attempt = 0; attempt < OpenAttempts; ++attempt) {
-        if (openOnce(path)) {
-            return true;
-        }
-    }
-    return false;
-}
-
 bool TComm::openOnce(const QString& path) {
-#ifdef Q_OS_WIN
-    auto serial = std::make_unique<QSerialPort>(path);
-    if (!serial->open(QIODevice::ReadWrite)) {
-        return false;
-    }
-    serial_ = std::move(serial);
-#else
     // The node itself, so that a link and its target share one lock (and one lock file
     // name inside QSerialPort).
     const QString node = QFileInfo(path).canonicalFilePath();
@@ -128,7 +83,6 @@ bool TComm::openOnce(const QString& path) {
     }
     lockFd_ = fd;
     serial_ = std::move(serial);
-#endif
     broken_ = false;
     applyLineSettings();
     return true;
@@ -157,12 +111,10 @@ void TComm::Close() {
         serial_->close();
         serial_.reset();
     }
-#ifndef Q_OS_WIN
     if (lockFd_ >= 0) {
         ::close(lockFd_); // also releases the flock
         lockFd_ = -1;
     }
-#endif
 }
 
 bool TComm::Write(const void* data, int count) {
@@ -180,11 +132,6 @@ bool TComm::Write(const void* data, int count) {
         }
     }
     return serial_->bytesToWrite() == 0;
-}
-
-bool TComm::WriteByte(uint8_t byte) {
-    const char c = static_cast<char>(byte);
-    return Write(&c, 1);
 }
 
 int TComm::Read(void* buffer, int count) {
@@ -233,13 +180,11 @@ bool TComm::WaitForInput(int ms) {
             if (e != QSerialPort::NoError && e != QSerialPort::TimeoutError) {
                 broken_ = true;
             }
-#ifndef Q_OS_WIN
             // A hung-up tty reads as end of file without an error code on some drivers.
             pollfd p{lockFd_, POLLIN, 0};
             if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
                 broken_ = true;
             }
-#endif
         }
         if (ui) {
             QCoreApplication::processEvents();
@@ -252,15 +197,6 @@ bool TComm::WaitForInput(int ms) {
         }
     }
     return false;
-}
-
-void setLineParameters(TComm& comm, int32_t baudRate, const PortRef& ref) {
-    comm.SetBaudRate(baudRate);
-    comm.SetPort(ref.com);
-    comm.SetDevicePath(ref.path);
-    comm.SetParity(0);
-    comm.SetStopBits(0);
-    comm.SetByteSize(8);
 }
 
 } // namespace kiki::device

@@ -7,6 +7,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class QSerialPort;
 
@@ -60,9 +61,16 @@ private:
     bool openOnce(const QString& path);
     void applyLineSettings();
 
+    // The open line: QSerialPort with a lock on the node (Comm.cpp), or on Windows the
+    // port's Win32 handle and the bytes a wait has already taken from it (Comm_win.cpp).
+#ifdef _WIN32
+    void* handle_ = nullptr;
+    std::string readAhead_;
+#else
     std::unique_ptr<QSerialPort> serial_;
-    QString devicePath_;
     int lockFd_ = -1;
+#endif
+    QString devicePath_;
     bool broken_ = false;
 };
 

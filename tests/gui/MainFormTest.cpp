@@ -396,7 +396,7 @@ private slots:
     void testRimoconRunsThePresenceTest() {
         kiki::test::SimProcess sim;
         QVERIFY(sim.ready());
-        home.writeSettingsText("[Ports]\nCOM7=" + sim.remocon.toUtf8() +
+        home.writeSettingsText("[Ports]\nCOM7=" + sim.remoconOnCom(7).toUtf8() +
                                "\nCOM8=/nonexistent/tty\n");
         startUp();
         unlock();

@@ -3,7 +3,6 @@
 #include "SettingsStore.h"
 #include "SimProcess.h"
 
-#include <QFile>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -50,8 +49,8 @@ TEST(CommTest, ComNumberResolvesThroughTheSettings) {
     SimProcess sim;
     ASSERT_TRUE(sim.ready());
     SettingsFile s;
-    s.mapPort(3, sim.remocon);
-    s.mapPort(9999, sim.remocon);
+    s.mapPort(3, sim.remoconOnCom(3));
+    s.mapPort(9999, sim.remoconOnCom(9999));
     for (const int port : {3, 9999}) {
         TComm c;
         setLine(c);
@@ -66,7 +65,7 @@ TEST(CommTest, PortNumbersThatDoNotFitAreRefused) {
     SettingsFile s;
     // Each maps to a working device, so only the number itself can make Open fail.
     for (const int port : {0, -1, 10000, 123456}) {
-        s.mapPort(port, sim.remocon);
+        s.mapPort(port, sim.remoconOnCom(port));
         TComm c;
         setLine(c);
         c.SetPort(port);
@@ -78,9 +77,8 @@ TEST(CommTest, PortNumbersThatDoNotFitAreRefused) {
 TEST(CommTest, SecondOpenInTheSameProcessFailsUntilClose) {
     SimProcess sim;
     ASSERT_TRUE(sim.ready());
-    QTemporaryDir dir;
-    const QString link = dir.filePath(QStringLiteral("unit"));
-    ASSERT_TRUE(QFile::link(sim.remocon, link));
+    const QString link = sim.remoconAlias();
+    ASSERT_FALSE(link.isEmpty());
 
     TComm first;
     setLine(first);

@@ -90,7 +90,7 @@ TEST(OptionModuleTest, SendRemoconUsesTheRemoconPortSetting) {
     const QString ini = dir.filePath(QStringLiteral("settings.ini"));
     {
         QSettings s(ini, QSettings::IniFormat);
-        s.setValue(QStringLiteral("Ports/COM6"), sim.remocon);
+        s.setValue(QStringLiteral("Ports/COM6"), sim.remoconOnCom(6));
         s.setValue(QStringLiteral("Ports/COM9"), QStringLiteral("/nonexistent/tty"));
     }
     kiki::settings::setFileOverride(ini);

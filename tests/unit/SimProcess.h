@@ -1,9 +1,11 @@
 #pragma once
-// kikipanel-sim as a child process: its device paths, its control input and what it
-// received. Every wait is bounded, so a broken simulator fails a test instead of hanging it.
+// kikipanel-sim for a test: its device paths, its control input and what it received.
+// Every wait is bounded, so a broken simulator fails a test instead of hanging it.
+#include "SimChannel.h"
+
 #include <QByteArray>
 #include <QDeadlineTimer>
-#include <QProcess>
+#include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
@@ -13,10 +15,11 @@ namespace kiki::test {
 class SimProcess {
 public:
     explicit SimProcess(const QStringList& args = {}) {
-        proc_.setStandardErrorFile(QProcess::nullDevice());
-        proc_.start(QStringLiteral(KIKI_SIM_PATH), QStringList(args)
-                                                       << QStringLiteral("--log") << logPath());
-        if (!proc_.waitForStarted(5000)) {
+        QStringList all = args;
+#ifndef _WIN32
+        all << QStringLiteral("--log") << logPath();
+#endif
+        if (!channel_.start(QStringLiteral(KIKI_SIM_PATH), all)) {
             return;
         }
         for (const QByteArray& line : readUntil("ready")) {
@@ -28,30 +31,59 @@ public:
         }
     }
     ~SimProcess() {
-        if (proc_.state() != QProcess::NotRunning) {
-            proc_.write("quit\n");
-            if (!proc_.waitForFinished(3000)) {
-                proc_.kill();
-                proc_.waitForFinished(3000);
-            }
-        }
+        channel_.finish();
     }
     SimProcess(const SimProcess&) = delete;
     SimProcess& operator=(const SimProcess&) = delete;
 
-    bool ready() const { return !remocon.isEmpty() && !relay.isEmpty(); }
-    QString logPath() const { return dir_.filePath(QStringLiteral("sim.log")); }
+    bool ready() const {
+        return !remocon.isEmpty() && !relay.isEmpty();
+    }
+    QString logPath() const {
+        return dir_.filePath(QStringLiteral("sim.log"));
+    }
+
+    // Puts the unit behind "COMn" for code that finds its port by number, and returns what
+    // the settings key Ports/COMn must hold for that: the device path. On Windows COMn is
+    // the port itself, which the simulator's side links to the unit; the key is not read.
+    QString remoconOnCom(int n) {
+#ifdef _WIN32
+        command("@com remocon " + QByteArray::number(n), "@");
+#else
+        Q_UNUSED(n);
+#endif
+        return remocon;
+    }
+
+    // A second name for the unit's device: a symbolic link to it; on Windows a second COM
+    // port. Empty when none could be made.
+    QString remoconAlias() {
+#ifdef _WIN32
+        const QList<QByteArray> lines = command("@alias remocon", "@");
+        if (!lines.isEmpty() && lines.last().startsWith("@alias ")) {
+            return QString::fromUtf8(lines.last().mid(7));
+        }
+        return {};
+#else
+        const QString link = dir_.filePath(QStringLiteral("unit"));
+        return QFile::link(remocon, link) ? link : QString();
+#endif
+    }
 
     // Sends one control line and returns the answer lines up to and including the one
     // that starts with last.
     QList<QByteArray> command(const QByteArray& line, const QByteArray& last) {
-        proc_.write(line + '\n');
+        channel_.write(line + '\n');
         return readUntil(last);
     }
 
     // Upper-case hex of every byte the unit (or the board) received so far.
-    QByteArray remoconBytes() { return dumped("remocon "); }
-    QByteArray relayBytes() { return dumped("relay "); }
+    QByteArray remoconBytes() {
+        return dumped("remocon ");
+    }
+    QByteArray relayBytes() {
+        return dumped("relay ");
+    }
     // The relay board's bytes once there are at least hexDigits of them (a write returns
     // before the simulator has read it), or what came within two seconds.
     QByteArray relayBytesAtLeast(int hexDigits) {
@@ -72,14 +104,14 @@ private:
         QList<QByteArray> lines;
         const QDeadlineTimer deadline(5000);
         while (!deadline.hasExpired()) {
-            while (proc_.canReadLine()) {
-                const QByteArray line = proc_.readLine().trimmed();
+            while (channel_.canReadLine()) {
+                const QByteArray line = channel_.readLine().trimmed();
                 lines << line;
                 if (line.startsWith(last)) {
                     return lines;
                 }
             }
-            if (!proc_.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) {
+            if (!channel_.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) {
                 break;
             }
         }
@@ -98,7 +130,7 @@ private:
     }
 
     QTemporaryDir dir_;
-    QProcess proc_;
+    SimChannel channel_;
 };
 
 } // namespace kiki::test
