@@ -1,5 +1,6 @@
 #include "Cp932.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <iconv.h>
 #include <stdexcept>
@@ -25,6 +26,35 @@ public:
 private:
     iconv_t cd_;
 };
+
+// Encodes one character; false unless its bytes decode to that character again. glibc's CP932
+// also takes look-alikes one way (¥ becomes 5C, the backslash; 〜 becomes the code of ～),
+// which would change the text in silence, as Windows' best fit would.
+bool encodeExactly(Converter& encoder, Converter& decoder, const char16_t* units, size_t len,
+                   std::string& bytes) {
+    char buf[8];
+    char* in = reinterpret_cast<char*>(const_cast<char16_t*>(units));
+    size_t inLeft = len * 2;
+    char* o = buf;
+    size_t oLeft = sizeof buf;
+    const size_t r = iconv(encoder.get(), &in, &inLeft, &o, &oLeft);
+    iconv(encoder.get(), nullptr, nullptr, nullptr, nullptr);
+    if (r == static_cast<size_t>(-1) || inLeft != 0) {
+        return false;
+    }
+    bytes.assign(buf, sizeof buf - oLeft);
+
+    char16_t back[4];
+    char* bin = bytes.data();
+    size_t binLeft = bytes.size();
+    char* bo = reinterpret_cast<char*>(back);
+    size_t boLeft = sizeof back;
+    const size_t r2 = iconv(decoder.get(), &bin, &binLeft, &bo, &boLeft);
+    iconv(decoder.get(), nullptr, nullptr, nullptr, nullptr);
+    const size_t backLen = (sizeof back - boLeft) / 2;
+    return r2 != static_cast<size_t>(-1) && binLeft == 0 && backLen == len &&
+           std::equal(units, units + len, back);
+}
 
 } // namespace
 
@@ -66,32 +96,27 @@ std::string fromUnicode(const QString& text, bool* ok) {
     if (text.isEmpty()) {
         return {};
     }
-    Converter conv("CP932", "UTF-16LE");
+    Converter encoder("CP932", "UTF-16LE");
+    Converter decoder("UTF-16LE", "CP932");
     std::string out;
-    std::vector<char> buf(static_cast<size_t>(text.size()) * 2 + 16);
-    char* in = reinterpret_cast<char*>(const_cast<QChar*>(text.constData()));
-    size_t inLeft = static_cast<size_t>(text.size()) * 2;
-    while (inLeft > 0) {
-        char* o = buf.data();
-        size_t oLeft = buf.size();
-        size_t r = iconv(conv.get(), &in, &inLeft, &o, &oLeft);
-        out.append(buf.data(), buf.size() - oLeft);
-        if (r == static_cast<size_t>(-1)) {
-            if (errno == E2BIG) {
-                continue;
-            }
+    out.reserve(static_cast<size_t>(text.size()) * 2);
+    const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
+    const size_t count = static_cast<size_t>(text.size());
+    for (size_t i = 0; i < count;) {
+        const bool pair = QChar::isHighSurrogate(units[i]) && i + 1 < count &&
+                          QChar::isLowSurrogate(units[i + 1]);
+        const size_t len = pair ? 2 : 1;
+        std::string bytes;
+        if (encodeExactly(encoder, decoder, units + i, len, bytes)) {
+            out += bytes;
+        } else {
             // A character CP932 has no code for (or a lone surrogate): one '?' for it.
             if (ok) {
                 *ok = false;
             }
             out.push_back('?');
-            const bool pair =
-                inLeft >= 4 && QChar::isHighSurrogate(*reinterpret_cast<char16_t*>(in));
-            const size_t skip = pair ? 4 : 2;
-            in += skip;
-            inLeft -= skip < inLeft ? skip : inLeft;
-            iconv(conv.get(), nullptr, nullptr, nullptr, nullptr);
         }
+        i += len;
     }
     return out;
 }

@@ -38,10 +38,13 @@ std::string fromUnicode(const QString& text, bool* ok) {
     }
     const auto* w = reinterpret_cast<const wchar_t*>(text.utf16());
     const int wlen = static_cast<int>(text.size());
+    // Without WC_NO_BEST_FIT_CHARS Windows quietly writes a look-alike for a character the
+    // code page lacks ('e' for é, the backslash for ¥) and does not report it.
     BOOL usedDefault = FALSE;
-    const int n = WideCharToMultiByte(932, 0, w, wlen, nullptr, 0, "?", &usedDefault);
+    const int n =
+        WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, w, wlen, nullptr, 0, "?", &usedDefault);
     std::string out(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(932, 0, w, wlen, out.data(), n, "?", &usedDefault);
+    WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, w, wlen, out.data(), n, "?", &usedDefault);
     if (ok && usedDefault) {
         *ok = false;
     }

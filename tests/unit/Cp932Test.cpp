@@ -60,8 +60,24 @@ TEST(Cp932, UndecodableBytesBecomeReplacementCharacters) {
 }
 
 TEST(Cp932, UnencodableCharactersAreReported) {
-    bool ok = true;
-    const std::string s = cp932::fromUnicode(QString::fromUtf8("a\u00E9b"), &ok);
-    EXPECT_FALSE(ok);
-    EXPECT_EQ(s, "a?b");
+    struct Row {
+        QString text;
+        std::string cp932;
+    };
+    const QChar loneHigh(0xD800);
+    const Row rows[] = {
+        {QString::fromUtf8("a\u00E9b"), "a?b"},
+        // Look-alikes are not codes: ¥ would come back as the backslash, 〜 as ～.
+        {QString::fromUtf8("a\u00A5b"), "a?b"},
+        {QString::fromUtf8("\u301C"), "?"},
+        // One '?' for a character outside the basic plane, one for a lone surrogate.
+        {QString::fromUtf8("\U0002000B\u8868"), "?" + bytes({0x95, 0x5C})},
+        {QString(loneHigh) + QLatin1Char('x'), "?x"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.text.toStdString());
+        bool ok = true;
+        EXPECT_EQ(cp932::fromUnicode(r.text, &ok), r.cp932);
+        EXPECT_FALSE(ok);
+    }
 }
