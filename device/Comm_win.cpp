@@ -208,6 +208,12 @@ bool TComm::WaitForInput(int ms) {
             if (ReadFile(h, rest, sizeof rest, &more, nullptr)) {
                 readAhead_.append(rest, more);
             }
+        } else {
+            // A line that hung up reads as nothing at all; only the error state tells.
+            DWORD errors = 0;
+            if (!ClearCommError(h, &errors, nullptr)) {
+                broken_ = true;
+            }
         }
         if (ui) {
             QCoreApplication::processEvents();
