@@ -7,6 +7,8 @@
 #include "MessageBox.h"
 #include "PanelTexts.h"
 
+#include <QStringList>
+
 #include <array>
 #include <climits>
 #include <fstream>
@@ -75,6 +77,27 @@ bool fitsInt32(int64_t v) {
     return v >= INT32_MIN && v <= INT32_MAX;
 }
 
+// On Windows CON, NUL, COM1 and the like name devices, with any extension ("COM3.bmp" is
+// the serial port; "CON.bmp" reads the console and waits), so they are no file names.
+bool isWindowsDeviceName(const QString& name) {
+    QString base = name.left(name.indexOf(u'.')).toUpper();
+    while (base.endsWith(u' ')) {
+        base.chop(1);
+    }
+    static const QStringList fixed{QStringLiteral("CON"),    QStringLiteral("PRN"),
+                                   QStringLiteral("AUX"),    QStringLiteral("NUL"),
+                                   QStringLiteral("CONIN$"), QStringLiteral("CONOUT$")};
+    if (fixed.contains(base)) {
+        return true;
+    }
+    if (base.size() == 4 &&
+        (base.startsWith(QLatin1String("COM")) || base.startsWith(QLatin1String("LPT")))) {
+        const QChar n = base.at(3);
+        return (n >= u'0' && n <= u'9') || n == QChar(0xB9) || n == QChar(0xB2) || n == QChar(0xB3);
+    }
+    return false;
+}
+
 } // namespace
 
 QString tableFaultText() {
@@ -96,7 +119,7 @@ bool isPlainFileName(const std::string& cp932Name) {
             return false;
         }
     }
-    return true;
+    return !isWindowsDeviceName(name);
 }
 
 std::filesystem::path CPanelTable::GetBitmapPath() const {

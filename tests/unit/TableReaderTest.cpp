@@ -302,15 +302,22 @@ TEST_F(TableReader, SizeLineReadsLikeAtol) {
 
 TEST_F(TableReader, HostileBitmapNamesAreRefused) {
     const std::string names[] = {
-        "../escape.bmp",          "sub/p.bmp",        "sub\\p.bmp", "C:p.bmp",
-        "C:\\Windows\\p.bmp",     "/etc/passwd",      ".",          "..",
-        std::string("a\x01.bmp"), std::string("\x82")};
+        "../escape.bmp", "sub/p.bmp", "sub\\p.bmp", "C:p.bmp", "C:\\Windows\\p.bmp", "/etc/passwd",
+        ".", "..", std::string("a\x01.bmp"), std::string("\x82"),
+        // Windows device names, whatever the extension or letter case.
+        "CON.bmp", "nul", "Com3.bmp", "LPT1.bmp", "aux .bmp", "CONIN$.bmp"};
     for (const auto& n : names) {
         SCOPED_TRACE(n);
         CPanelTable t;
         const std::string file =
             crlf({n, "10,10,1,1", "    ", sj("<バッファローリモコンデータ>"), "<END>"});
         EXPECT_EQ(t.ReadTable(test::writeFile(dir, "h.tbl", file)), tableFaultText());
+    }
+    // Names that only begin like a device name are plain names.
+    for (const char* n : {"CONSOLE.bmp", "com10.bmp", "nul1.bmp", "lpt.bmp"}) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(read(crlf({n, "10,10,1,1", "    ", sj("<バッファローリモコンデータ>"), "<END>"})),
+                  QString());
     }
     // A double-byte name whose trail byte is 0x5C is a plain name.
     EXPECT_EQ(read(crlf({sj("表.bmp"), "10,10,1,1", "    ", sj("<バッファローリモコンデータ>"),
