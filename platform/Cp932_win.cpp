@@ -29,24 +29,48 @@ QString toUnicode(std::string_view bytes) {
     return out;
 }
 
-std::string fromUnicode(const QString& text, bool* ok) {
-    if (ok) {
-        *ok = true;
+namespace {
+
+// Encodes a run of UTF-16 units without surrogates; false when one had no code.
+bool encodeRun(const wchar_t* w, int len, std::string& out) {
+    if (len == 0) {
+        return true;
     }
-    if (text.isEmpty()) {
-        return {};
-    }
-    const auto* w = reinterpret_cast<const wchar_t*>(text.utf16());
-    const int wlen = static_cast<int>(text.size());
     // Without WC_NO_BEST_FIT_CHARS Windows quietly writes a look-alike for a character the
     // code page lacks ('e' for é, the backslash for ¥) and does not report it.
     BOOL usedDefault = FALSE;
     const int n =
-        WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, w, wlen, nullptr, 0, "?", &usedDefault);
-    std::string out(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, w, wlen, out.data(), n, "?", &usedDefault);
-    if (ok && usedDefault) {
-        *ok = false;
+        WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, w, len, nullptr, 0, "?", &usedDefault);
+    const size_t at = out.size();
+    out.resize(at + static_cast<size_t>(n));
+    WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, w, len, out.data() + at, n, "?", &usedDefault);
+    return !usedDefault;
+}
+
+} // namespace
+
+std::string fromUnicode(const QString& text, bool* ok) {
+    bool all = true;
+    std::string out;
+    const auto* w = reinterpret_cast<const wchar_t*>(text.utf16());
+    const int count = static_cast<int>(text.size());
+    int runStart = 0;
+    for (int i = 0; i < count; ++i) {
+        if (!QChar::isSurrogate(w[i])) {
+            continue;
+        }
+        all = encodeRun(w + runStart, i - runStart, out) && all;
+        // CP932 has nothing outside the basic plane: one '?' for a pair, as for a lone half.
+        if (QChar::isHighSurrogate(w[i]) && i + 1 < count && QChar::isLowSurrogate(w[i + 1])) {
+            ++i;
+        }
+        out.push_back('?');
+        all = false;
+        runStart = i + 1;
+    }
+    all = encodeRun(w + runStart, count - runStart, out) && all;
+    if (ok) {
+        *ok = all;
     }
     return out;
 }
