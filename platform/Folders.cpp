@@ -32,13 +32,18 @@ QString publishFolder() {
 QString findIgnoringCase(const QString& folder, const QString& name) {
     const QDir dir(folder);
     const QString exact = dir.filePath(name);
-    if (name.isEmpty() || QFileInfo::exists(exact)) {
+    if (name.isEmpty()) {
         return exact;
     }
+    // The folder's own spelling, also where the file system ignores letter case (Windows),
+    // so that a file keeps its name when it is written again.
     QString found;
     const auto entries =
         dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString& entry : entries) {
+        if (entry == name) {
+            return exact;
+        }
         if (entry.compare(name, Qt::CaseInsensitive) == 0) {
             if (!found.isEmpty()) {
                 return exact; // ambiguous: Panel.bmp and PANEL.bmp side by side

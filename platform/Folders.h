@@ -15,10 +15,10 @@ QString publishFolder();
 // Tests point the documents folder elsewhere; an empty text restores the real one.
 void setDocumentsOverride(const QString& folder);
 
-// The path of the file `name` in `folder`, found as Windows finds it: the exact name when a
-// file of that name exists, else the one entry of the folder whose name equals it ignoring
-// letter case. With no such entry, or several, the exact path, so that opening it fails the
-// usual way.
+// The path of the file `name` in `folder`, found as Windows finds it, spelt as the folder
+// spells it: the exact name when an entry has it, else the one entry whose name equals it
+// ignoring letter case. With no such entry, or several, the exact path, so that opening it
+// fails the usual way.
 QString findIgnoringCase(const QString& folder, const QString& name);
 
 // Conversions between Qt paths and std::filesystem paths in the platform's own encoding.

@@ -31,12 +31,18 @@ TEST(Folders, FindIgnoringCaseTakesTheOneMatchingEntry) {
         {QStringLiteral("panel.bmp"), QStringLiteral("panel.bmp")},
         {QStringLiteral("Panel.BMP"), QStringLiteral("panel.bmp")},
         {QStringLiteral(u"機器操作a.BMP"), QStringLiteral(u"機器操作A.bmp")},
-        // Two candidates: none is taken, the exact name stays (and fails to open).
-        {QStringLiteral("twin.bmp"), QStringLiteral("twin.bmp")},
-        {QStringLiteral("TWIN.bmp"), QStringLiteral("TWIN.bmp")},
         {QStringLiteral("missing.bmp"), QStringLiteral("missing.bmp")},
     };
-    for (const Row& r : rows) {
+    QList<Row> all(std::begin(rows), std::end(rows));
+    // Two candidates: none is taken, the exact name stays (and fails to open). Only where
+    // the file system holds both: on Windows the second touch opened the first file.
+    if (QDir(dir.path()).entryList(QDir::Files).contains(QStringLiteral("TWIN.bmp"))) {
+        all.append({QStringLiteral("twin.bmp"), QStringLiteral("twin.bmp")});
+        all.append({QStringLiteral("TWIN.bmp"), QStringLiteral("TWIN.bmp")});
+    } else {
+        all.append({QStringLiteral("twin.bmp"), QStringLiteral("Twin.bmp")});
+    }
+    for (const Row& r : all) {
         EXPECT_EQ(folders::findIgnoringCase(dir.path(), r.asked),
                   QDir(dir.path()).filePath(r.found))
             << r.asked.toStdString();
