@@ -3,6 +3,12 @@
 
 #include <QCoreApplication>
 
+#ifdef _WIN32
+#include <cstdio>
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 namespace kiki::cli {
 int tableCommand(QStringList args);
 int remoconCommand(QStringList args);
@@ -41,6 +47,11 @@ Run "kikipanel-cli COMMAND --help" for the details of one command.)";
 } // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    // The same bytes on every system: no carriage return put before each line feed.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+#endif
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments();
     args.removeFirst();
