@@ -111,7 +111,9 @@ private slots:
         QVERIFY(!QFile::exists(home.settingsFile())); // nothing written before the close
 
         form->close();
-        const QStringList lines = home.settingsText().split(u'\n', Qt::SkipEmptyParts);
+        // Qt writes INI files with CR LF on Windows.
+        const QStringList lines =
+            home.settingsText().remove(u'\r').split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(lines, (QStringList{"[Env]", "RelayPort=1", "RemoconPort=3"}));
         QCOMPARE(stored("Env/RelayPort").typeId(), QMetaType::QString);
         QVERIFY(messages->shown().empty());
