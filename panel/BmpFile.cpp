@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QImageWriter>
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
@@ -256,6 +257,22 @@ QImage readBmpFile(const QString& path) {
     QImageReader reader(&buffer, "bmp");
     reader.setAutoDetectImageFormat(false);
     return reader.read();
+}
+
+// Qt writes 24-bit uncompressed BMP for every 32-bit format; an indexed picture would come
+// out as 8-bit, so everything goes through RGB32.
+QByteArray bmpFileBytes(const QImage& picture) {
+    QByteArray bytes;
+    if (picture.isNull()) {
+        return bytes;
+    }
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "bmp");
+    if (!writer.write(picture.convertToFormat(QImage::Format_RGB32))) {
+        bytes.clear();
+    }
+    return bytes;
 }
 
 } // namespace kiki::panel

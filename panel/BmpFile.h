@@ -18,4 +18,8 @@ bool isSoundBmp(QByteArrayView data);
 // sound BMP (whatever its name says).
 QImage readBmpFile(const QString& path);
 
+// The bytes of a 24-bit uncompressed BMP file holding the picture; empty when the picture
+// is null or cannot be encoded. Every panel bitmap this program writes goes through here.
+QByteArray bmpFileBytes(const QImage& picture);
+
 } // namespace kiki::panel

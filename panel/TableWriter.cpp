@@ -1,15 +1,14 @@
 // Writing a CPanelTable: the canonical table file, the panel bitmap and their publishing.
 #include "AtomicWrite.h"
+#include "BmpFile.h"
 #include "CPanelTable.h"
 #include "Cp932.h"
 #include "Folders.h"
 #include "MessageBox.h"
 #include "PanelTexts.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QImage>
-#include <QImageWriter>
 #include <cstdio>
 
 namespace kiki::panel {
@@ -26,22 +25,6 @@ std::string withCrLf(const std::string& text) {
         out.push_back(c);
     }
     return out;
-}
-
-// The picture as a 24-bit uncompressed BMP (Qt writes that for every 32-bit format; an
-// indexed picture would come out as 8-bit, so everything goes through RGB32).
-QByteArray bmpBytes(const QImage& picture) {
-    QByteArray bytes;
-    if (picture.isNull()) {
-        return bytes;
-    }
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "bmp");
-    if (!writer.write(picture.convertToFormat(QImage::Format_RGB32))) {
-        bytes.clear();
-    }
-    return bytes;
 }
 
 QString withReason(const QString& text, const QString& reason) {
@@ -160,7 +143,7 @@ bool CPanelTable::WriteTable(QWidget* owner, const QImage& picture) {
             caption);
         return false;
     }
-    const QByteArray bmp = bmpBytes(picture);
+    const QByteArray bmp = bmpFileBytes(picture);
     QString reason;
     if (bmp.isEmpty() || !QDir().mkpath(work) || !writeFileAtomically(bitmapPath, bmp, &reason)) {
         MessageBox::warning(
