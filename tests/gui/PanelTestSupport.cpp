@@ -32,6 +32,11 @@ QString writeWorkFile(const QString& name, const QByteArray& bytes) {
     return path;
 }
 
+QByteArray readFileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 QByteArray gridBmp(int columns, int rows, int width, int height) {
     QImage picture(columns * width, rows * height, QImage::Format_RGB32);
     for (int y = 0; y < picture.height(); ++y) {

@@ -20,6 +20,9 @@ QString workFolder();
 // Writes bytes to a file of the work folder (created when missing); returns its path.
 QString writeWorkFile(const QString& name, const QByteArray& bytes);
 
+// A file's bytes, empty when it cannot be read.
+QByteArray readFileBytes(const QString& path);
+
 // A grid bitmap of the given size as BMP bytes, drawn independently of the program's own
 // grid drawing: white, black one-pixel frames on each cell's inner edge.
 QByteArray gridBmp(int columns, int rows, int width, int height);
