@@ -99,8 +99,10 @@ bool isPlainFileName(const std::string& cp932Name) {
     return true;
 }
 
+// Found as Windows finds it: a table file written there may name "Panel.BMP" for panel.bmp.
 std::filesystem::path CPanelTable::GetBitmapPath() const {
-    return Folder / folders::toPath(cp932::toUnicode(BitmapName));
+    return folders::toPath(
+        folders::findIgnoringCase(folders::fromPath(Folder), cp932::toUnicode(BitmapName)));
 }
 
 QString CPanelTable::ReadTable(const std::filesystem::path& path, QWidget* parent) {

@@ -81,6 +81,14 @@ TEST_F(BitmapCheck, SizeToleranceIsOnePixelEachWay) {
     EXPECT_TRUE(boxes.shown().empty());
 }
 
+// As on Windows, where the host reads the same table file.
+TEST_F(BitmapCheck, BitmapNameMayDifferInLetterCase) {
+    makeTable(PanelCodes);
+    table.BitmapName = "P.BMP";
+    writeBitmap(bmp(60, 20));
+    EXPECT_EQ(table.CheckBitmap(), QString());
+}
+
 TEST_F(BitmapCheck, HugeGridDoesNotOverflow) {
     makeTable(PanelCodes);
     table.ButtonWidth = 0x40000000;
