@@ -6,8 +6,8 @@
 #include "Folders.h"
 #include "GridPicture.h"
 #include "MessageBox.h"
-#include "PanelTexts.h"
 #include "PanelEditForm.h"
+#include "PanelTexts.h"
 
 #include <QApplication>
 #include <QDir>
@@ -79,6 +79,16 @@ struct Panel {
     }
 };
 
+// The panel open in the editor, or the benchmark marked as failed.
+std::unique_ptr<Panel> openPanel(benchmark::State& state) {
+    auto panel = std::make_unique<Panel>();
+    if (!panel->open()) {
+        state.SkipWithError("panel not opened");
+        return nullptr;
+    }
+    return panel;
+}
+
 void waitForPaint(const PaintCounter& counter, int before) {
     while (counter.paints == before) {
         QApplication::processEvents(QEventLoop::AllEvents);
@@ -94,20 +104,19 @@ void move(QWidget* w, QPoint to) {
 // Back and forth across the boundary between cells (0,0) and (1,0), each move painted.
 void BM_HoverAcrossBoundary(benchmark::State& state) {
     kiki::ScriptedMessageBox boxes;
-    Panel panel;
-    if (!panel.open()) {
-        state.SkipWithError("panel not opened");
+    const auto panel = openPanel(state);
+    if (!panel) {
         return;
     }
     PaintCounter counter;
-    panel.editor->installEventFilter(&counter);
+    panel->editor->installEventFilter(&counter);
     const QPoint sides[] = {{Pitch - 5, 50}, {Pitch + 5, 50}};
     int side = 0;
     qint64 moves = 0;
     counter.area = 0;
     for (auto _ : state) {
         const int before = counter.paints;
-        move(panel.editor.get(), sides[side]);
+        move(panel->editor.get(), sides[side]);
         side ^= 1;
         waitForPaint(counter, before);
         ++moves;
@@ -121,15 +130,14 @@ BENCHMARK(BM_HoverAcrossBoundary)->Unit(benchmark::kMicrosecond);
 // The pointer event alone, up to the repaint being requested.
 void BM_HoverEventOnly(benchmark::State& state) {
     kiki::ScriptedMessageBox boxes;
-    Panel panel;
-    if (!panel.open()) {
-        state.SkipWithError("panel not opened");
+    const auto panel = openPanel(state);
+    if (!panel) {
         return;
     }
     const QPoint sides[] = {{Pitch - 5, 50}, {Pitch + 5, 50}};
     int side = 0;
     for (auto _ : state) {
-        move(panel.editor.get(), sides[side]);
+        move(panel->editor.get(), sides[side]);
         side ^= 1;
         state.PauseTiming();
         QApplication::processEvents();
@@ -141,16 +149,15 @@ BENCHMARK(BM_HoverEventOnly)->Unit(benchmark::kMicrosecond);
 // For scale: repainting the whole picture once.
 void BM_FullRepaint(benchmark::State& state) {
     kiki::ScriptedMessageBox boxes;
-    Panel panel;
-    if (!panel.open()) {
-        state.SkipWithError("panel not opened");
+    const auto panel = openPanel(state);
+    if (!panel) {
         return;
     }
     PaintCounter counter;
-    panel.editor->installEventFilter(&counter);
+    panel->editor->installEventFilter(&counter);
     for (auto _ : state) {
         const int before = counter.paints;
-        panel.editor->update();
+        panel->editor->update();
         waitForPaint(counter, before);
     }
 }

@@ -46,22 +46,12 @@ bool matches(const kiki::ScriptedMessageBox::Shown& shown, const QString& expect
 
 } // namespace
 
-class NewPanelTest : public QObject {
+class NewPanelTest : public kiki::test::PanelWindowTest {
     Q_OBJECT
 
-    kiki::test::TestHome home;
-    kiki::test::ModalWatchdog watchdog;
-    std::unique_ptr<kiki::ScriptedMessageBox> messages;
-    std::unique_ptr<TMainPanelFm> form;
-    std::unique_ptr<TOptionMdl> options;
-
+    // Started on the new-panel tab, active, so that the focus moves as a user moves it.
     void startUp() {
-        form = std::make_unique<TMainPanelFm>();
-        options = std::make_unique<TOptionMdl>();
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-        form->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        PanelWindowTest::startUp(true);
         auto* tabs = form->findChild<QTabWidget*>(QStringLiteral("PageControl1"));
         tabs->setCurrentWidget(form->findChild<QWidget*>(QStringLiteral("TabSheet1")));
     }
@@ -83,18 +73,25 @@ class NewPanelTest : public QObject {
     }
 
 private slots:
-    void init() {
-        home.reset();
-        watchdog.clear();
-        messages = std::make_unique<kiki::ScriptedMessageBox>();
-    }
+    void init() { setUpTest(); }
+    void cleanup() { tearDownTest(); }
 
-    void cleanup() {
-        kiki::panel::clearWriteFault();
-        form.reset();
-        options.reset();
-        messages.reset();
-        QCOMPARE(watchdog.strays(), 0);
+    // Every edit of the main window is named for the accessibility tree by its caption.
+    void editsHaveCaptionLabels() {
+        startUp();
+        QStringList unnamed;
+        for (QLineEdit* e : form->findChildren<QLineEdit*>()) {
+            bool named = !e->accessibleName().isEmpty();
+            for (QLabel* l : form->findChildren<QLabel*>()) {
+                named = named || (l->buddy() == e && !l->text().isEmpty());
+            }
+            if (!named) {
+                unnamed << e->objectName();
+            }
+        }
+        QCOMPARE(unnamed, QStringList());
+        QCOMPARE(label("Label1")->buddy(), edit("FileName"));
+        QCOMPARE(label("Label6")->buddy(), edit("ButtonHeight"));
     }
 
     void leavingTheIdentifier_data() {

@@ -94,12 +94,9 @@ QByteArray bmpOf(const QImage& picture) {
 
 } // namespace
 
-class PanelEditFormTest : public QObject {
+class PanelEditFormTest : public kiki::test::PanelWindowTest {
     Q_OBJECT
 
-    kiki::test::TestHome home;
-    kiki::test::ModalWatchdog watchdog;
-    std::unique_ptr<kiki::ScriptedMessageBox> messages;
     std::unique_ptr<kiki::panel::CPanelTable> table;
     std::unique_ptr<TPanelEditFm> editor;
 
@@ -147,18 +144,11 @@ class PanelEditFormTest : public QObject {
     QImage shown() { return editor->grab(QRect(QPoint(0, 0), editor->Picture().size())).toImage(); }
 
 private slots:
-    void init() {
-        home.reset();
-        watchdog.clear();
-        messages = std::make_unique<kiki::ScriptedMessageBox>();
-    }
-
+    void init() { setUpTest(); }
     void cleanup() {
-        kiki::panel::clearWriteFault();
         editor.reset();
         table.reset();
-        messages.reset();
-        QCOMPARE(watchdog.strays(), 0);
+        tearDownTest();
     }
 
     void geometry_data() {

@@ -38,21 +38,9 @@ void makeFifo(const QString& name) {
 
 } // namespace
 
-class PanelListTest : public QObject {
+class PanelListTest : public kiki::test::PanelWindowTest {
     Q_OBJECT
 
-    kiki::test::TestHome home;
-    kiki::test::ModalWatchdog watchdog;
-    std::unique_ptr<kiki::ScriptedMessageBox> messages;
-    std::unique_ptr<TMainPanelFm> form;
-    std::unique_ptr<TOptionMdl> options;
-
-    void startUp() {
-        form = std::make_unique<TMainPanelFm>();
-        options = std::make_unique<TOptionMdl>();
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    }
     QListWidget* list() { return form->findChild<QListWidget*>(QStringLiteral("FileListBox")); }
     QLabel* preview() { return form->findChild<QLabel*>(QStringLiteral("Preview")); }
     QStringList listed() {
@@ -98,18 +86,8 @@ class PanelListTest : public QObject {
     }
 
 private slots:
-    void init() {
-        home.reset();
-        watchdog.clear();
-        messages = std::make_unique<kiki::ScriptedMessageBox>();
-    }
-
-    void cleanup() {
-        form.reset();
-        options.reset();
-        messages.reset();
-        QCOMPARE(watchdog.strays(), 0);
-    }
+    void init() { setUpTest(); }
+    void cleanup() { tearDownTest(); }
 
     // "機器操作?.tbl", letter case ignored, "?" one character; plain files only; sorted.
     void listShowsPanelFiles() {

@@ -1,7 +1,9 @@
 #include "PanelTestSupport.h"
 
+#include "AtomicWrite.h"
 #include "Folders.h"
 #include "MainForm.h"
+#include "OptionModule.h"
 #include "PanelEditForm.h"
 
 #include <QApplication>
@@ -17,6 +19,34 @@
 #include <QtTest>
 
 namespace kiki::test {
+
+PanelWindowTest::PanelWindowTest() = default;
+PanelWindowTest::~PanelWindowTest() = default;
+
+void PanelWindowTest::setUpTest() {
+    home.reset();
+    watchdog.clear();
+    messages = std::make_unique<ScriptedMessageBox>();
+}
+
+void PanelWindowTest::tearDownTest() {
+    panel::clearWriteFault();
+    form.reset();
+    options.reset();
+    messages.reset();
+    QCOMPARE(watchdog.strays(), 0);
+}
+
+void PanelWindowTest::startUp(bool activate) {
+    form = std::make_unique<TMainPanelFm>();
+    options = std::make_unique<TOptionMdl>();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    if (activate) {
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    }
+}
 
 QString workFolder() {
     return folders::workFolder();

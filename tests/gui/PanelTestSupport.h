@@ -1,7 +1,11 @@
 #pragma once
 // Helpers for window tests that work on panels: panel files on disk, modal windows driven
 // from a timer, and the new-panel tab filled in as a user fills it.
+#include "GuiTestSupport.h"
+#include "MessageBox.h"
+
 #include <QImage>
+#include <QObject>
 #include <QString>
 #include <QTimer>
 #include <functional>
@@ -10,9 +14,30 @@
 
 class QWidget;
 class TMainPanelFm;
+class TOptionMdl;
 class TPanelEditFm;
 
 namespace kiki::test {
+
+// The common ground of the panel window tests: for each test a fresh temporary home,
+// scripted message boxes and the stray-dialog watchdog; the main window started the way
+// the program starts it.
+class PanelWindowTest : public QObject {
+protected:
+    PanelWindowTest();
+    ~PanelWindowTest() override;
+
+    TestHome home;
+    ModalWatchdog watchdog;
+    std::unique_ptr<ScriptedMessageBox> messages;
+    std::unique_ptr<TMainPanelFm> form;
+    std::unique_ptr<TOptionMdl> options;
+
+    void setUpTest();    // from each test's init()
+    void tearDownTest(); // from cleanup(): closes the windows, checks that no dialog strayed
+    // Main window, then option module, then show; active when keyboard focus matters.
+    void startUp(bool activate = false);
+};
 
 // The work folder under the test home's documents folder.
 QString workFolder();
