@@ -25,6 +25,8 @@
 #include <QKeyEvent>
 #include <QRegularExpressionValidator>
 #include <QShowEvent>
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 
 namespace {
