@@ -37,7 +37,7 @@ TPanelEditFm::TPanelEditFm(QWidget* owner)
     ui->setupUi(this);
     setFont(kiki::uiFont(11));
     setMouseTracking(true);
-    // The picture covers the whole area above Panel1; nothing needs erasing first.
+    // paintEvent paints every pixel above Panel1; nothing needs erasing first.
     setAttribute(Qt::WA_OpaquePaintEvent);
     // The pointer over the button panel does not reach the picture's handlers.
     ui->Panel1->setAttribute(Qt::WA_NoMousePropagation);
