@@ -5,11 +5,11 @@
 #include "OptionModule.h"
 #include "RemoconProtocol.h"
 #include "SettingsStore.h"
+#include "UiFont.h"
 #include "ui_MainForm.h"
 
 #include <QCloseEvent>
 #include <QDir>
-#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QRegularExpressionValidator>
 #include <QShowEvent>
@@ -24,17 +24,6 @@ constexpr int defaultRemoconPort = 3;
 
 const QString unlockCaption = QStringLiteral(u"設定変更\u3000SHIFTを押しながら");
 const QString lockCaption = QStringLiteral(u"設定ロック");
-
-// Tahoma where installed, else the default UI font; Japanese glyphs come from the font
-// fallback either way. Pixel sizes, because the layout is measured in pixels.
-QFont uiFont(int pixelSize) {
-    QFont font = QApplication::font();
-    if (QFontDatabase::hasFamily(QStringLiteral("Tahoma"))) {
-        font.setFamily(QStringLiteral("Tahoma"));
-    }
-    font.setPixelSize(pixelSize);
-    return font;
-}
 
 // The character a key press types, as a Windows edit would receive it: keys that type
 // nothing (arrows, Delete, SHIFT, ...) give none and are left to the edit itself.
@@ -78,11 +67,11 @@ std::optional<QChar> typedCharacter(const QKeyEvent& event) {
 TMainPanelFm::TMainPanelFm(QWidget* parent)
     : QMainWindow(parent), ui(std::make_unique<Ui::TMainPanelFm>()) {
     ui->setupUi(this);
-    setFont(uiFont(11));
+    setFont(kiki::uiFont(11));
     move(0, 0);
 
     for (QLineEdit* edit : {ui->RelayPortEd, ui->RemoconPortEd}) {
-        edit->setFont(uiFont(19));
+        edit->setFont(kiki::uiFont(19));
         // One character by typing or pasting; a stored number of more digits is still shown
         // whole (maxLength would cut "12" to "1").
         edit->setValidator(
