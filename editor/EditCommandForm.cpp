@@ -383,7 +383,7 @@ bool TEditCommandFm::StoreRemocon() {
     }
     std::vector<std::string> texts;
     for (int i = 0; i < n; ++i) {
-        const TRemoconFr* row = list->RowAt(i);
+        TRemoconFr* row = list->RowAt(i);
         const std::string& code = row->CodeText();
         const QString field = QStringLiteral(u"%1番目のデータのメモ").arg(i + 1);
         std::string rowMemo;
@@ -395,6 +395,7 @@ bool TEditCommandFm::StoreRemocon() {
                             .arg(i + 1)
                             .arg(code.size());
         if (!refusal.isEmpty()) {
+            list->ensureWidgetVisible(row);
             refuse(refusal, row->findChild<QWidget*>(QStringLiteral("MemoEdit")));
             return false;
         }

@@ -40,7 +40,7 @@ QString TypedText::encode(const QString& shown, const Rules& rules, std::string&
                 }
                 i += one.size();
             }
-            return QStringLiteral(u"%1にパネルファイルに書けない文字があります：%2")
+            return QStringLiteral(u"%1に、パネルファイルに書けない文字があります：%2")
                 .arg(rules.field, bad);
         }
     }

@@ -672,10 +672,10 @@ private slots:
             << "SendPort" << QStringLiteral(u"1番目のデータのメモを「'」や「SendPort」で始める");
         QTest::newRow("memo outside code page 932")
             << 0 << 1 << full << QStringLiteral(u"a☃b") << ""
-            << QStringLiteral(u"メモにパネルファイルに書けない文字があります：☃");
+            << QStringLiteral(u"メモに、パネルファイルに書けない文字があります：☃");
         QTest::newRow("row memo outside code page 932")
             << 0 << 1 << full << "" << QStringLiteral(u"é😀")
-            << QStringLiteral(u"1番目のデータのメモにパネルファイルに書けない文字があります：é😀");
+            << QStringLiteral(u"1番目のデータのメモに、パネルファイルに書けない文字があります：é😀");
         QTest::newRow("memo of 991 bytes")
             << 0 << 1 << full << QString(991, u'm') << ""
             << QStringLiteral(u"メモが長すぎます（991バイト）。990バイトまで");
@@ -743,7 +743,7 @@ private slots:
         QTest::newRow("outside code page 932")
             << QStringLiteral(u"run ☃")
             << QStringLiteral(
-                   u"外部プログラムのコマンドにパネルファイルに書けない文字があります：☃");
+                   u"外部プログラムのコマンドに、パネルファイルに書けない文字があります：☃");
         QTest::newRow("997 bytes")
             << QString(997, u'c')
             << QStringLiteral(u"外部プログラムのコマンドが長すぎます（997バイト）。996バイトまで");
