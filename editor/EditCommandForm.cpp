@@ -62,6 +62,14 @@ std::pair<std::string, std::string> splitLearnedText(std::string_view text) {
             codeAt < pieces.size() ? std::string(pieces[codeAt]) : std::string()};
 }
 
+// The output port of the test sends. The option module lives for the whole run; a window
+// made without one (a test of another window) still opens.
+void setCurrentSendPort(int port) {
+    if (OptionMdl != nullptr) {
+        OptionMdl->CurrentSendPort = port;
+    }
+}
+
 // The relay number a cell's byte stands for: '0'-'9' 0 to 9, 'A'-'V' 10 to 31.
 QString relayNumberText(char byte) {
     if (byte >= 'A' && byte <= 'V') {
@@ -140,7 +148,7 @@ void TEditCommandFm::LoadCell(kiki::panel::CButtonInfo& cell,
                              ? cell.GetSendPort()
                              : 0;
         ui->SendPortCB->setCurrentIndex(port);
-        OptionMdl->CurrentSendPort = port;
+        setCurrentSendPort(port);
         for (int i = 0; i < cell.GetCodeCount() && i < kiki::panel::TextSlots; ++i) {
             TRemoconFr* row = ui->RemoconBaseFrame->AddRow({});
             if (row == nullptr) {
@@ -219,7 +227,7 @@ void TEditCommandFm::CommandChange(int index) {
         ui->MemoEdit->clear();
         memo_.clear();
         // A test sends on the port the user sees.
-        OptionMdl->CurrentSendPort = ui->SendPortCB->currentIndex();
+        setCurrentSendPort(ui->SendPortCB->currentIndex());
         break;
     case 'G':
         ui->PanelName->clear();
@@ -283,7 +291,7 @@ void TEditCommandFm::AllDeleteClick() {
 }
 
 void TEditCommandFm::SendPortCBChange(int index) {
-    OptionMdl->CurrentSendPort = index;
+    setCurrentSendPort(index);
 }
 
 void TEditCommandFm::TyuusiButtonClick() {

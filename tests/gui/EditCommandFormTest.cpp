@@ -259,6 +259,33 @@ private slots:
         QCOMPARE(optionsEnabled(), (std::vector<bool>{false, false, true}));
     }
 
+    // Stored texts of any length are split whole; one too long for a line of the table
+    // file is shown as it is and must be shortened before it can be registered.
+    void longStoredTextIsKeptWhole() {
+        const std::string memo(2000, 'm');
+        CButtonInfo b = learnedCell("00  ", 0, "", 0, {memo + "\t" + codeText(1)});
+        const QString before = describe(b);
+        open(b);
+        QCOMPARE(rowMemo(0)->text(), QString::fromStdString(memo));
+        QCOMPARE(list()->RowAt(0)->CodeText(), codeText(1));
+        QVERIFY(!registerCommand());
+        QCOMPARE(describe(b), before);
+        rowMemo(0)->setText(QStringLiteral("m"));
+        QVERIFY(registerCommand());
+        QCOMPARE(b.Texts[0], "m\t" + codeText(1));
+    }
+
+    // Another window's test may make the editor without the option module: it still opens.
+    void opensWithoutTheOptionModule() {
+        options.reset();
+        CButtonInfo b = learnedCell("00 -", 0, "", 2, {"a\t" + codeText(1)});
+        open(b);
+        chooseKind(QStringLiteral(u"リレー"));
+        chooseKind(QStringLiteral(u"学習リモコン送信"));
+        QVERIFY(registerCommand());
+        QCOMPARE(b.SendPort, 2);
+    }
+
     void relayCellShowsItsNumberAndAction_data() {
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("number");
