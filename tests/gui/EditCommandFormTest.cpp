@@ -67,21 +67,12 @@ QString describe(const CButtonInfo& b) {
 
 } // namespace
 
-class EditCommandFormTest : public QObject {
+class EditCommandFormTest : public QObject, kiki::test::EditorFixture {
     Q_OBJECT
 
 private:
-    kiki::test::TestHome home;
-    kiki::test::ModalWatchdog watchdog;
-    std::unique_ptr<kiki::test::HookedMessageBox> messages;
-    std::unique_ptr<TOptionMdl> options;
-    std::unique_ptr<TEditCommandFm> form;
-
     void open(CButtonInfo& b, const kiki::panel::CPanelTable* table = nullptr) {
-        form = std::make_unique<TEditCommandFm>(nullptr);
-        form->LoadCell(b, table);
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        openEditor(b, table);
     }
 
     template <typename T = QWidget> T* child(const char* name) {
@@ -139,19 +130,8 @@ private:
     }
 
 private slots:
-    void init() {
-        home.reset();
-        watchdog.clear();
-        messages = std::make_unique<kiki::test::HookedMessageBox>();
-        options = std::make_unique<TOptionMdl>();
-    }
-
-    void cleanup() {
-        form.reset();
-        options.reset();
-        messages.reset();
-        QCOMPARE(watchdog.strays(), 0);
-    }
+    void init() { setUp(); }
+    void cleanup() { tearDown(); }
 
     void unchangedCellRegistersAsItWas_data() {
         QTest::addColumn<int>("row");

@@ -41,6 +41,13 @@ std::string code(int seed) {
     return text;
 }
 
+// The command editor on the cell, saved as file in out.
+bool saveEditor(CButtonInfo& b, const QDir& out, const char* file) {
+    TEditCommandFm form(nullptr);
+    form.LoadCell(b);
+    return save(form, out.filePath(QString::fromLatin1(file)));
+}
+
 CButtonInfo cell(const char* code4, int index) {
     CButtonInfo b;
     b.SetCode({code4[0], code4[1], code4[2], code4[3]}, index);
@@ -58,9 +65,7 @@ int main(int argc, char** argv) {
     bool ok = true;
 
     CButtonInfo relay = cell("XA -", 3);
-    TEditCommandFm relayForm(nullptr);
-    relayForm.LoadCell(relay);
-    ok &= save(relayForm, out.filePath(QStringLiteral("command-editor-relay.png")));
+    ok &= saveEditor(relay, out, "command-editor-relay.png");
 
     CButtonInfo buffalo = cell("05 N", 5);
     buffalo.AddLine(kiki::cp932::fromUtf8("'テレビ 電源"));
@@ -69,20 +74,14 @@ int main(int argc, char** argv) {
     buffalo.AddLine(kiki::cp932::fromUtf8("入力切替\t") + code(2));
     buffalo.AddLine("\t" + code(3));
     buffalo.AddLine(kiki::cp932::fromUtf8("音量＋\t") + code(4));
-    TEditCommandFm buffaloForm(nullptr);
-    buffaloForm.LoadCell(buffalo);
-    ok &= save(buffaloForm, out.filePath(QStringLiteral("command-editor-buffalo.png")));
+    ok &= saveEditor(buffalo, out, "command-editor-buffalo.png");
 
     CButtonInfo panel = cell("G7  ", 7);
-    TEditCommandFm panelForm(nullptr);
-    panelForm.LoadCell(panel);
-    ok &= save(panelForm, out.filePath(QStringLiteral("command-editor-panel.png")));
+    ok &= saveEditor(panel, out, "command-editor-panel.png");
 
     CButtonInfo gaibu = cell("R   ", 8);
     gaibu.SetGaibuCommand(kiki::cp932::fromUtf8("C:\\Program Files\\Vantorel\\照明.exe /on"));
-    TEditCommandFm gaibuForm(nullptr);
-    gaibuForm.LoadCell(gaibu);
-    ok &= save(gaibuForm, out.filePath(QStringLiteral("command-editor-gaibu.png")));
+    ok &= saveEditor(gaibu, out, "command-editor-gaibu.png");
 
     // The learning dialog waits for a unit that has not been shown a remote control yet.
     kiki::test::SimProcess sim({QStringLiteral("--learn-delay"), QStringLiteral("-1")});

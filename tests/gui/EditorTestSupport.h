@@ -2,6 +2,9 @@
 // Helpers for the tests of the command editor, its learned-code list and the learning
 // dialog: message boxes that let a test act while they are up, the simulator's devices
 // behind the COM ports, and learned codes with the bytes the unit receives for them.
+#include "CButtonInfo.h"
+#include "CPanelTable.h"
+#include "EditCommandForm.h"
 #include "GuiTestSupport.h"
 #include "MessageBox.h"
 #include "OptionModule.h"
@@ -12,6 +15,7 @@
 #include <QtTest>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace kiki::test {
@@ -95,5 +99,37 @@ inline void onModal(std::function<void(QWidget*)> action, int limitMs = 5000) {
     });
     timer->start();
 }
+
+// What each editor test starts from: a temporary home, the watchdog, scripted message
+// boxes, the option module and, once a test opens one, the command editor.
+struct EditorFixture {
+    TestHome home;
+    ModalWatchdog watchdog{8000};
+    std::unique_ptr<HookedMessageBox> messages;
+    std::unique_ptr<TOptionMdl> options;
+    std::unique_ptr<TEditCommandFm> form;
+
+    // For a test's init() and cleanup().
+    void setUp() {
+        home.reset();
+        watchdog.clear();
+        messages = std::make_unique<HookedMessageBox>();
+        options = std::make_unique<TOptionMdl>();
+    }
+    void tearDown() {
+        form.reset();
+        options.reset();
+        messages.reset();
+        QCOMPARE(watchdog.strays(), 0);
+    }
+
+    // Shows the command editor on the cell, as the panel editor does.
+    void openEditor(panel::CButtonInfo& cell, const panel::CPanelTable* table = nullptr) {
+        form = std::make_unique<TEditCommandFm>(nullptr);
+        form->LoadCell(cell, table);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    }
+};
 
 } // namespace kiki::test

@@ -27,28 +27,12 @@ QPushButton* stopButton(QWidget* dialog) {
 
 } // namespace
 
-class LearningDialogTest : public QObject {
+class LearningDialogTest : public QObject, kiki::test::EditorFixture {
     Q_OBJECT
 
-private:
-    kiki::test::TestHome home;
-    kiki::test::ModalWatchdog watchdog{8000};
-    std::unique_ptr<HookedMessageBox> messages;
-    std::unique_ptr<TOptionMdl> options;
-
 private slots:
-    void init() {
-        home.reset();
-        watchdog.clear();
-        messages = std::make_unique<HookedMessageBox>();
-        options = std::make_unique<TOptionMdl>();
-    }
-
-    void cleanup() {
-        options.reset();
-        messages.reset();
-        QCOMPARE(watchdog.strays(), 0);
-    }
+    void init() { setUp(); }
+    void cleanup() { tearDown(); }
 
     void learn_data() {
         QTest::addColumn<QStringList>("simArgs");

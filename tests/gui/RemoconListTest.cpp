@@ -21,15 +21,10 @@ using kiki::MessageBox;
 using kiki::panel::CButtonInfo;
 using kiki::test::codeText;
 
-class RemoconListTest : public QObject {
+class RemoconListTest : public QObject, kiki::test::EditorFixture {
     Q_OBJECT
 
 private:
-    kiki::test::TestHome home;
-    kiki::test::ModalWatchdog watchdog;
-    std::unique_ptr<kiki::test::HookedMessageBox> messages;
-    std::unique_ptr<TOptionMdl> options;
-    std::unique_ptr<TEditCommandFm> form;
     CButtonInfo cell;
 
     // The editor on a learned-remote cell with one row per memo.
@@ -39,12 +34,7 @@ private:
         for (int i = 0; i < memos.size(); ++i) {
             cell.AddLine(memos[i].toStdString() + '\t' + codeText(i));
         }
-        form = std::make_unique<TEditCommandFm>(nullptr);
-        form->LoadCell(cell);
-        form->show();
-        if (!QTest::qWaitForWindowExposed(form.get())) {
-            qFatal("the editor did not show");
-        }
+        openEditor(cell);
         return form->findChild<TRemoconBaseFr*>(QStringLiteral("RemoconBaseFrame"));
     }
 
@@ -72,19 +62,8 @@ private:
     }
 
 private slots:
-    void init() {
-        home.reset();
-        watchdog.clear();
-        messages = std::make_unique<kiki::test::HookedMessageBox>();
-        options = std::make_unique<TOptionMdl>();
-    }
-
-    void cleanup() {
-        form.reset();
-        options.reset();
-        messages.reset();
-        QCOMPARE(watchdog.strays(), 0);
-    }
+    void init() { setUp(); }
+    void cleanup() { tearDown(); }
 
     void tenRowsAtMost() {
         TRemoconBaseFr* list = openWithRows({});

@@ -61,15 +61,10 @@ Timeline readTimeline(const QString& logPath) {
 
 } // namespace
 
-class TestRunTest : public QObject {
+class TestRunTest : public QObject, kiki::test::EditorFixture {
     Q_OBJECT
 
 private:
-    kiki::test::TestHome home;
-    kiki::test::ModalWatchdog watchdog;
-    std::unique_ptr<kiki::test::HookedMessageBox> messages;
-    std::unique_ptr<TOptionMdl> options;
-    std::unique_ptr<TEditCommandFm> form;
     CButtonInfo cell;
 
     // The editor on a learned-remote cell with n codes, sending on output port 1 (Ａ黒).
@@ -80,10 +75,7 @@ private:
         for (int i = 0; i < n; ++i) {
             cell.AddLine("\t" + codeText(16 * i));
         }
-        form = std::make_unique<TEditCommandFm>(nullptr);
-        form->LoadCell(cell);
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        openEditor(cell);
         if (option != nullptr) {
             QTest::mouseClick(form->findChild<QCheckBox*>(QString::fromLatin1(option)),
                               Qt::LeftButton);
@@ -102,19 +94,8 @@ private:
     }
 
 private slots:
-    void init() {
-        home.reset();
-        watchdog.clear();
-        messages = std::make_unique<kiki::test::HookedMessageBox>();
-        options = std::make_unique<TOptionMdl>();
-    }
-
-    void cleanup() {
-        form.reset();
-        options.reset();
-        messages.reset();
-        QCOMPARE(watchdog.strays(), 0);
-    }
+    void init() { setUp(); }
+    void cleanup() { tearDown(); }
 
     void nothingToSend() {
         kiki::test::SimProcess sim;
