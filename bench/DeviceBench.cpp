@@ -2,8 +2,11 @@
 //   BM_SendExchange    one send (245 bytes on the wire, about 21.3 ms) end to end
 //   BM_AnswerLatency   from the simulator writing an answer byte to the exchange seeing it
 //   BM_LearnIdleCpu    processor time of a learn that waits 10 s for its frame
+//   BM_HeldDownCpu     the held-down test's sender for 5 s: with no unit (retries), and
+//                      with a unit at the real line speed (sends per second)
 #include "Comm.h"
 #include "RemoconProtocol.h"
+#include "RenzokuThread.h"
 #include "SimProcess.h"
 
 #include <QCoreApplication>
@@ -171,6 +174,39 @@ void BM_LearnIdleCpu(benchmark::State& state) {
     state.counters["core_percent"] = 100.0 * processCpu / wall;
 }
 BENCHMARK(BM_LearnIdleCpu)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// The continuous sender of a held-down test, as the command editor runs it, for 5 s.
+// range(0): 0 no unit behind the port (the sender retries), 1 a unit at 115200 baud.
+void BM_HeldDownCpu(benchmark::State& state) {
+    SimProcess sim({"--baud", "115200"});
+    if (!sim.ready()) {
+        state.SkipWithError("kikipanel-sim did not start");
+        return;
+    }
+    const bool unit = state.range(0) == 1;
+    const PortRef port = PortRef::device(unit ? sim.remocon : QStringLiteral("/nonexistent/tty"));
+    double processCpu = 0, wall = 0;
+    for (auto _ : state) {
+        sim.command("clear", "ok");
+        const double process0 = cpuSeconds(RUSAGE_SELF);
+        const double wall0 = monotonicSeconds();
+        {
+            TRenzokuSendThread sender(port);
+            sender.CodeText = code();
+            sender.Start();
+            QThread::sleep(5);
+        } // stops after the send under way
+        wall += monotonicSeconds() - wall0;
+        processCpu += cpuSeconds(RUSAGE_SELF) - process0;
+    }
+    // Each send is 't', the port byte and 240 code bytes: 484 hex digits in the dump.
+    const double sends = static_cast<double>(sim.remoconBytes().size()) / 484;
+    state.counters["wall_s"] = wall;
+    state.counters["process_cpu_ms"] = processCpu * 1e3;
+    state.counters["core_percent"] = 100.0 * processCpu / wall;
+    state.counters["sends_per_s"] = sends / wall;
+}
+BENCHMARK(BM_HeldDownCpu)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 } // namespace
 

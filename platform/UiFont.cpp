@@ -5,12 +5,13 @@
 
 namespace kiki {
 
-QFont uiFont(int pixelSize) {
+QFont uiFont(int pixelSize, bool bold) {
     QFont font = QApplication::font();
     if (QFontDatabase::hasFamily(QStringLiteral("Tahoma"))) {
         font.setFamily(QStringLiteral("Tahoma"));
     }
     font.setPixelSize(pixelSize);
+    font.setBold(bold);
     return font;
 }
 
