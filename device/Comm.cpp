@@ -9,12 +9,20 @@
 #include <QSerialPort>
 #include <QThread>
 #include <algorithm>
+#include <chrono>
 
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 #endif
 
@@ -28,6 +36,18 @@ constexpr int32_t LargestPort = 9999;
 constexpr int UiSliceMs = 5;
 // Longest time a write may take to leave our buffer (a stalled driver, not line speed).
 constexpr int WriteTimeoutMs = 2000;
+
+int64_t steadyNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void sleepNs(int64_t ns) {
+    if (ns > 0) {
+        QThread::usleep(static_cast<unsigned long>((ns + 999) / 1000));
+    }
+}
 
 bool onUiThread() {
     const QCoreApplication* app = QCoreApplication::instance();
@@ -130,6 +150,7 @@ bool TComm::openOnce(const QString& path) {
     serial_ = std::move(serial);
 #endif
     broken_ = false;
+    outputDoneByNs_ = 0;
     applyLineSettings();
     return true;
 }
@@ -152,8 +173,58 @@ void TComm::applyLineSettings() {
     serial_->clearError();
 }
 
+int64_t TComm::characterNs() const {
+    if (BaudRate <= 0) {
+        return 0;
+    }
+    const int data = (ByteSize & 0xFF) >= 5 && (ByteSize & 0xFF) <= 8 ? (ByteSize & 0xFF) : 8;
+    const int parity = (Parity & 0xFF) != 0 ? 1 : 0;
+    // In half bits, for one and a half stop bits.
+    const int stopHalves = (StopBits & 0xFF) == 1 ? 3 : (StopBits & 0xFF) == 2 ? 4 : 2;
+    const int64_t halfBits = 2 * (1 + data + parity) + stopHalves;
+    return halfBits * 500'000'000LL / BaudRate;
+}
+
+void TComm::drainOutput() {
+    if (outputDoneByNs_ == 0) {
+        return;
+    }
+    const int64_t giveUpAt = steadyNs() + int64_t{WriteTimeoutMs} * 1'000'000;
+#ifdef Q_OS_WIN
+    FlushFileBuffers(reinterpret_cast<HANDLE>(serial_->handle()));
+#else
+    // What the driver still holds; tcdrain alone could block for good on a stalled driver.
+    const int fd = static_cast<int>(serial_->handle());
+    int queued = 0;
+    bool known = false;
+    while (!broken_ && ::ioctl(fd, TIOCOUTQ, &queued) == 0) {
+        known = true;
+        if (queued <= 0) {
+            break;
+        }
+        const int64_t left = giveUpAt - steadyNs();
+        if (left <= 0) {
+            ::tcflush(fd, TCOFLUSH);
+            break;
+        }
+        sleepNs(std::min<int64_t>(left, std::max<int64_t>(queued * characterNs(), 100'000)));
+    }
+    // Now only the transmitter itself may hold a character.
+    if (!broken_ && (!known || queued <= 0)) {
+        while (::tcdrain(fd) != 0 && errno == EINTR) {
+        }
+    }
+#endif
+    // Adapters that report an empty queue while their own buffer still sends (many USB
+    // ones, and every pseudo-terminal) are given the wire time of what was written, and one
+    // character more for the transmitter.
+    sleepNs(std::min(outputDoneByNs_ + characterNs(), giveUpAt) - steadyNs());
+    outputDoneByNs_ = 0;
+}
+
 void TComm::Close() {
     if (serial_) {
+        drainOutput();
         serial_->close();
         serial_.reset();
     }
@@ -169,9 +240,14 @@ bool TComm::Write(const void* data, int count) {
     if (!serial_ || count < 0) {
         return false;
     }
+    const int64_t start = steadyNs();
     const qint64 queued = serial_->write(static_cast<const char*>(data), count);
     if (queued != count) {
         return false;
+    }
+    if (count > 0) {
+        // The bytes line up behind any still on their way.
+        outputDoneByNs_ = std::max(outputDoneByNs_, start) + count * characterNs();
     }
     const QDeadlineTimer deadline(WriteTimeoutMs);
     while (serial_->bytesToWrite() > 0) {

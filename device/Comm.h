@@ -30,6 +30,10 @@ public:
     // Up to five attempts, no pause; true when the port is open. A Port below 1 or with more
     // than four digits is refused.
     bool Open();
+    // Waits until what was written has left the line (at most a few character times more
+    // than its wire time; a stalled driver is given up on after two seconds), then closes.
+    // Closing puts the port's earlier settings back, and a byte still on its way would go out
+    // with them.
     void Close();
     bool IsOpen() const;
 
@@ -59,11 +63,17 @@ public:
 private:
     bool openOnce(const QString& path);
     void applyLineSettings();
+    void drainOutput();
+    // Time one character takes on the line with the current settings, in nanoseconds.
+    int64_t characterNs() const;
 
     std::unique_ptr<QSerialPort> serial_;
     QString devicePath_;
     int lockFd_ = -1;
     bool broken_ = false;
+    // When the last byte written will have left the line, at the earliest (steady clock, ns);
+    // 0 when nothing was written since the port opened.
+    int64_t outputDoneByNs_ = 0;
 };
 
 } // namespace kiki::device
