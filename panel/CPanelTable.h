@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QImage;
@@ -29,6 +30,10 @@ QString tooManyExternalProgramsText();
 // Largest grid a table file may declare; a larger one is refused as damaged.
 inline constexpr int64_t MaxCells = 10000;
 
+// Largest table file read, and the most text a table takes from one: the largest panel the
+// format holds is under 2 MiB. A larger file is refused as damaged before it is read.
+inline constexpr int64_t MaxTableFileBytes = 8LL * 1024 * 1024;
+
 class CPanelTable {
 public:
     std::filesystem::path Folder;    // folder of the table file
@@ -39,11 +44,16 @@ public:
     int32_t Columns = 0;
     int32_t Rows = 0;
     std::vector<CButtonInfo> Buttons; // Columns x Rows cells, row-major
-    std::string OtherRemoconData;     // carried lines, each ended by "\n"
+    std::string OtherRemoconData;     // carried lines, each ended by "\n"; never blank
 
     // Reads a table file. Questions go to the message-box service with `parent` as owner.
-    // Returns the empty text on success, else the message to show.
+    // Returns the empty text on success, else the message to show. A path that is no
+    // regular file, cannot be read or holds more than MaxTableFileBytes fails the read.
     QString ReadTable(const std::filesystem::path& path, QWidget* parent = nullptr);
+    // The same read of a table file's bytes already in memory; path names the file (its
+    // folder is where the bitmap is looked for).
+    QString ReadTableData(const std::filesystem::path& path, std::string_view data,
+                          QWidget* parent = nullptr);
 
     // Checks the panel bitmap against the grid, screens the cell codes (asking whether
     // foreign ones may be dropped) and tidies every cell. Empty text on success.

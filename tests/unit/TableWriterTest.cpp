@@ -27,16 +27,6 @@ std::filesystem::path golden(const std::string& name) {
     return std::filesystem::path(KIKI_TEST_DATA) / "golden" / name;
 }
 
-// What a second read and write of a canonical file gives: the two blank lines carried from
-// between the sections come back right after the external-command section.
-std::string withCarriedBlankLines(const std::string& canonical) {
-    const std::string external = sj("<外部コマンド>");
-    const size_t at = canonical.find("\r\n<END>\r\n", canonical.find(external)) + 9;
-    std::string out = canonical;
-    out.insert(at, "\r\n\r\n");
-    return out;
-}
-
 void expectSameCells(const CPanelTable& a, const CPanelTable& b) {
     EXPECT_EQ(a.BitmapName, b.BitmapName);
     EXPECT_EQ(a.ButtonWidth, b.ButtonWidth);
@@ -84,7 +74,7 @@ TEST_P(GoldenFiles, ReadThenWriteGivesTheCanonicalFile) {
     EXPECT_EQ(table.TableText(), text);
 
     // What was written reads back without a question into the same panel, and writing
-    // that again only adds the carried blank lines.
+    // that again gives the same bytes: no read and write cycle grows the file.
     for (size_t i = 0; i < codes.size(); ++i) {
         table.Buttons[i].PutCode(codes[i]);
     }
@@ -93,7 +83,7 @@ TEST_P(GoldenFiles, ReadThenWriteGivesTheCanonicalFile) {
     ASSERT_EQ(again.ReadTable(golden(std::string(c.name) + ".expected.tbl")), QString());
     EXPECT_TRUE(boxes.texts().empty());
     expectSameCells(table, again);
-    EXPECT_EQ(again.TableText(), withCarriedBlankLines(expected));
+    EXPECT_EQ(again.TableText(), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Golden, GoldenFiles,
@@ -175,8 +165,7 @@ TEST_F(WriteTableTest, NoWritesTheWorkFolderOnlyAndRenumbersKeys) {
     const std::string written = readFile(table.TablePath);
     EXPECT_EQ(written, "p.bmp\r\n30,40,3,1\r\nR0  Q   R1  \r\n\r\n" +
                            sj("<バッファローリモコンデータ>") + "\r\n<END>\r\n\r\n" +
-                           sj("<外部コマンド>") +
-                           "\r\n0=first.exe\r\n1=second.exe\r\n<END>\r\n\r\n\r\n");
+                           sj("<外部コマンド>") + "\r\n0=first.exe\r\n1=second.exe\r\n<END>\r\n");
     EXPECT_FALSE(QDir(folders::publishFolder()).exists());
 
     // The bitmap: the picture as a 24-bit uncompressed BMP.
