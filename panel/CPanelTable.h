@@ -82,7 +82,8 @@ public:
 };
 
 // Whether a bitmap name read from a table file names a plain file in the same folder
-// (no separator, not "." or "..", no drive prefix, no control character).
+// (no separator, not "." or "..", no drive prefix, no control character, at most 255
+// characters).
 bool isPlainFileName(const std::string& cp932Name);
 
 } // namespace kiki::panel

@@ -100,12 +100,16 @@ QString tableFaultText() {
 }
 
 bool isPlainFileName(const std::string& cp932Name) {
-    if (cp932Name.empty()) {
+    // No file system holds a longer name (Windows counts UTF-16 units, Linux bytes); a name
+    // of megabytes is refused before it is decoded.
+    constexpr size_t MaxNameLength = 255;
+    if (cp932Name.empty() || cp932Name.size() > 2 * MaxNameLength) {
         return false;
     }
     // Decode first: 0x5C is a trail byte of many double-byte characters.
     const QString name = cp932::toUnicode(cp932Name);
-    if (name == QLatin1String(".") || name == QLatin1String("..")) {
+    if (name.size() > static_cast<qsizetype>(MaxNameLength) || name == QLatin1String(".") ||
+        name == QLatin1String("..")) {
         return false;
     }
     for (const QChar c : name) {

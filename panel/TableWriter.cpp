@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QImage>
 #include <QImageWriter>
+#include <algorithm>
 #include <cstdio>
 
 namespace kiki::panel {
@@ -18,7 +19,7 @@ namespace {
 // Text-mode output: every line end becomes CR LF on disk, whichever platform writes it.
 std::string withCrLf(const std::string& text) {
     std::string out;
-    out.reserve(text.size() + text.size() / 16);
+    out.reserve(text.size() + static_cast<size_t>(std::count(text.begin(), text.end(), '\n')));
     for (const char c : text) {
         if (c == '\n') {
             out.push_back('\r');
@@ -72,7 +73,18 @@ std::optional<std::string> CPanelTable::TableText(std::vector<CellCode>* newCode
     std::vector<CellCode> codes;
     codes.reserve(Buttons.size());
 
+    // Room for it all at once: a table can hold megabytes, and growing the text by doubling
+    // would hold it twice over for a while.
+    size_t room = BitmapName.size() + OtherRemoconData.size() + 256 + Buttons.size() * 4 +
+                  static_cast<size_t>(Rows);
+    for (const auto& b : Buttons) {
+        room += b.Memo.size() + 64;
+        for (const auto& t : b.Texts) {
+            room += t.size() + 8;
+        }
+    }
     std::string s;
+    s.reserve(room);
     s += BitmapName;
     s += '\n';
     char size[64];
@@ -171,7 +183,7 @@ bool CPanelTable::WriteTable(QWidget* owner, const QImage& picture) {
             caption);
         return false;
     }
-    if (!writeFileAtomically(tablePath, QByteArray::fromStdString(*text), &reason)) {
+    if (!writeFileAtomically(tablePath, *text, &reason)) {
         MessageBox::warning(
             owner,
             withReason(

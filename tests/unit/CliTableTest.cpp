@@ -16,6 +16,7 @@ using kiki::test::CliRun;
 using kiki::test::code;
 using kiki::test::codeText;
 using kiki::test::crlf;
+using kiki::test::readFile;
 using kiki::test::sj;
 
 namespace {
@@ -123,5 +124,26 @@ TEST_F(CliTable, PlacesThatAreNoTableFile) {
         EXPECT_EQ(normalize.exitCode, 1);
         EXPECT_EQ(normalize.out, fault + "\n");
         EXPECT_FALSE(QFile::exists(out));
+    }
+}
+
+// The dump is written piece by piece; it is the JSON text QJsonDocument writes, whatever
+// the texts hold (quotes, backslashes, control bytes, undecodable bytes, kanji).
+TEST_F(CliTable, DumpIsTheIndentedJsonQtWrites) {
+    const std::string odd = "q\"b\\c\x01\x1F\t\x7F\x80" + sj("表") + "\x82";
+    const std::string tables[] = {
+        crlf({sj("表.bmp"), "60,40,2,1", "00 +R0  ", sj("<バッファローリモコンデータ>"),
+              "    00='" + odd, "    00=" + odd, "<END>", sj("<外部コマンド>"), "0=" + odd, "<END>",
+              sj("<リモコンデータ>")}),
+        crlf({"p.bmp", "10,10,1,1"}), // fails: no cells, no questions
+        readFile(std::string(KIKI_TEST_DATA) + "/golden/kinds.tbl"),
+    };
+    for (const auto& t : tables) {
+        const CliRun r = cli({"table", "dump", file(t)});
+        const QByteArray out = r.out.toUtf8();
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(out, &error);
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << out.toStdString();
+        EXPECT_EQ(out, doc.toJson() + "\n");
     }
 }

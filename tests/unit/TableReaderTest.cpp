@@ -303,10 +303,11 @@ TEST_F(TableReader, SizeLineReadsLikeAtol) {
 }
 
 TEST_F(TableReader, HostileBitmapNamesAreRefused) {
-    const std::string names[] = {
-        "../escape.bmp",          "sub/p.bmp",        "sub\\p.bmp", "C:p.bmp",
-        "C:\\Windows\\p.bmp",     "/etc/passwd",      ".",          "..",
-        std::string("a\x01.bmp"), std::string("\x82")};
+    const std::string names[] = {"../escape.bmp", "sub/p.bmp", "sub\\p.bmp", "C:p.bmp",
+                                 "C:\\Windows\\p.bmp", "/etc/passwd", ".", "..",
+                                 std::string("a\x01.bmp"), std::string("\x82"),
+                                 // Longer than any file system allows: 256 characters.
+                                 std::string(252, 'a') + ".bmp"};
     for (const auto& n : names) {
         SCOPED_TRACE(n);
         CPanelTable t;
@@ -319,6 +320,17 @@ TEST_F(TableReader, HostileBitmapNamesAreRefused) {
                          "<END>"})),
               QString());
     EXPECT_EQ(table.GetBitmapPath().filename(), folders::toPath(QStringLiteral(u"表.bmp")));
+    // 255 characters (506 bytes) still name a file.
+    std::string longest;
+    for (int i = 0; i < 251; ++i) {
+        longest += sj("表");
+    }
+    longest += ".bmp";
+    CPanelTable t;
+    EXPECT_EQ(t.ReadTable(test::writeFile(dir, "l.tbl",
+                                          crlf({longest, "10,10,1,1", "    ",
+                                                sj("<バッファローリモコンデータ>"), "<END>"}))),
+              QString());
 }
 
 // Places that are no readable table file fail with the usual text: no question, no
