@@ -74,6 +74,8 @@ public:
 
     CButtonInfo& GetButton(int index) { return Buttons.at(static_cast<size_t>(index)); }
     const CButtonInfo& GetButton(int index) const { return Buttons.at(static_cast<size_t>(index)); }
+    // Folder / BitmapName; when no file has exactly that name, the one file of the folder
+    // whose name differs only in letter case, as Windows finds it.
     std::filesystem::path GetBitmapPath() const;
     int32_t GetButtonWidth() const { return ButtonWidth; }
     int32_t GetButtonHeight() const { return ButtonHeight; }

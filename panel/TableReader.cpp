@@ -122,7 +122,9 @@ bool isPlainFileName(const std::string& cp932Name) {
 }
 
 std::filesystem::path CPanelTable::GetBitmapPath() const {
-    return Folder / folders::toPath(cp932::toUnicode(BitmapName));
+    // Panels made on Windows often name "Panel.BMP" for the file "panel.bmp".
+    return folders::toPath(
+        folders::findIgnoringCase(folders::fromPath(Folder), cp932::toUnicode(BitmapName)));
 }
 
 QString CPanelTable::ReadTable(const std::filesystem::path& path, QWidget* parent) {

@@ -163,7 +163,6 @@ bool CPanelTable::WriteTable(QWidget* owner, const QImage& picture) {
     // The bitmap first: without it the table file would name a picture that is not there.
     const QString bitmapName = cp932::toUnicode(BitmapName);
     const QString work = folders::workFolder();
-    const QString bitmapPath = QDir(work).filePath(bitmapName);
     if (!isPlainFileName(BitmapName)) {
         MessageBox::warning(
             owner,
@@ -172,6 +171,9 @@ bool CPanelTable::WriteTable(QWidget* owner, const QImage& picture) {
             caption);
         return false;
     }
+    // A file that differs only in letter case is the same file on Windows: it is replaced,
+    // not joined by a second one.
+    const QString bitmapPath = folders::findIgnoringCase(work, bitmapName);
     const QByteArray bmp = bmpBytes(picture);
     QString reason;
     if (bmp.isEmpty() || !QDir().mkpath(work) || !writeFileAtomically(bitmapPath, bmp, &reason)) {
@@ -208,7 +210,8 @@ bool CPanelTable::WriteTable(QWidget* owner, const QImage& picture) {
             caption);
         return true;
     }
-    const QString tableTarget = QDir(publish).filePath(folders::fromPath(TablePath.filename()));
+    const QString tableTarget =
+        folders::findIgnoringCase(publish, folders::fromPath(TablePath.filename()));
     if (!copyFileAtomically(tablePath, tableTarget, &reason)) {
         MessageBox::warning(
             owner,
@@ -218,7 +221,7 @@ bool CPanelTable::WriteTable(QWidget* owner, const QImage& picture) {
             caption);
         return true;
     }
-    const QString bitmapTarget = QDir(publish).filePath(bitmapName);
+    const QString bitmapTarget = folders::findIgnoringCase(publish, bitmapName);
     if (!copyFileAtomically(bitmapPath, bitmapTarget, &reason)) {
         MessageBox::warning(
             owner,

@@ -300,8 +300,49 @@ TEST_F(WriteTableTest, FailedWritesKeepTheOldFilesAndAreReported) {
     }
 }
 
+// A name that differs from the file's only in letter case names that file, as on Windows:
+// the writer and publishing replace it rather than add a second one.
+TEST_F(WriteTableTest, FilesNamedInAnotherLetterCaseAreReplaced) {
+    std::string panel = smallPanel();
+    panel.replace(0, 5, "Panel.BMP");
+    load(panel);
+    const auto writeOld = [](const std::filesystem::path& path) {
+        std::ofstream(path, std::ios::binary) << "old";
+    };
+    ASSERT_TRUE(QDir().mkpath(folders::publishFolder()));
+    writeOld(work(QStringLiteral("panel.bmp")));
+    writeOld(published(QStringLiteral("PANEL.bmp")));
+    writeOld(published(QStringLiteral(u"機器操作a.tbl")));
+    boxes.queueAnswer(MessageBox::Answer::Yes);
+    ASSERT_TRUE(table.WriteTable(nullptr, picture));
+    for (const auto& s : boxes.shown()) {
+        EXPECT_NE(s.kind, MessageBox::Kind::Warning) << s.text.toStdString();
+    }
+    EXPECT_EQ(QDir(folders::workFolder()).entryList(QDir::Files),
+              (QStringList{QStringLiteral("panel.bmp"), QStringLiteral(u"機器操作A.tbl")}));
+    EXPECT_EQ(QDir(folders::publishFolder()).entryList(QDir::Files),
+              (QStringList{QStringLiteral("PANEL.bmp"), QStringLiteral(u"機器操作a.tbl")}));
+    const std::string bitmap = readFile(work(QStringLiteral("panel.bmp")));
+    EXPECT_EQ(bitmap.substr(0, 2), "BM");
+    EXPECT_EQ(readFile(published(QStringLiteral("PANEL.bmp"))), bitmap);
+    EXPECT_EQ(readFile(published(QStringLiteral(u"機器操作a.tbl"))), readFile(table.TablePath));
+}
+
 TEST_F(WriteTableTest, UnusablePlacesAreReported) {
     load(smallPanel());
+    // A folder where the table file should be replaced.
+    const auto tablePath = table.TablePath;
+    table.TablePath = work(QStringLiteral(u"機器操作F.tbl"));
+    ASSERT_TRUE(QDir(folders::workFolder()).mkdir(QStringLiteral(u"機器操作F.tbl")));
+    EXPECT_FALSE(table.WriteTable(nullptr, picture));
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].kind, MessageBox::Kind::Warning);
+    EXPECT_TRUE(boxes.shown()[0].text.contains(QStringLiteral(u"機器操作F.tbl")));
+    EXPECT_EQ(code(table.Buttons[0]), "Rx  ");
+    table.TablePath = tablePath;
+    boxes.clear();
+    ASSERT_TRUE(QFile::remove(QDir(folders::workFolder()).filePath(QStringLiteral("p.bmp"))));
+
     // A folder where the bitmap should be: even root cannot replace it.
     ASSERT_TRUE(QDir(folders::workFolder()).mkdir(QStringLiteral("p.bmp")));
     EXPECT_FALSE(table.WriteTable(nullptr, picture));
