@@ -1,14 +1,17 @@
 // The learning unit's exchanges against kikipanel-sim pacing its bytes at 115200 baud:
 //   BM_SendExchange    one send (245 bytes on the wire, about 21.3 ms) end to end
 //   BM_AnswerLatency   from the simulator writing an answer byte to the exchange seeing it
-//   BM_LearnIdleCpu    processor time of a learn that waits 10 s for its frame
+//   BM_LearnIdleCpu    processor time of a learn that waits 10 s for its frame, and how
+//                      soon it ends once stopped
 #include "Comm.h"
 #include "RemoconProtocol.h"
 #include "SimProcess.h"
+#include "StopSignal.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QThread>
+#include <atomic>
 #include <benchmark/benchmark.h>
 #include <ctime>
 #include <sys/resource.h>
@@ -142,7 +145,10 @@ void BM_AnswerLatency(benchmark::State& state) {
 }
 BENCHMARK(BM_AnswerLatency)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
-// A learn on its worker, as the learning dialog runs it, with no frame coming for 10 s.
+// A learn on its worker with no frame coming for 10 s, then stopped. range(0): 0 the stop is
+// the thread's interruption request, looked at every 100 ms (as a worker that only calls
+// requestInterruption runs it); 1 a StopSignal, which wakes the wait. stop_ms: from the
+// request to the exchange's end.
 void BM_LearnIdleCpu(benchmark::State& state) {
     SimProcess sim({"--baud", "115200", "--learn-delay", "-1"});
     if (!sim.ready()) {
@@ -150,18 +156,35 @@ void BM_LearnIdleCpu(benchmark::State& state) {
         return;
     }
     const PortRef port = PortRef::device(sim.remocon);
-    double threadCpu = 0, processCpu = 0, wall = 0;
+    const bool woken = state.range(0) == 1;
+    double threadCpu = 0, processCpu = 0, wall = 0, stopMs = 0;
     for (auto _ : state) {
+        kiki::device::StopSignal stop;
+        std::atomic<double> requestedAt{0};
+        std::atomic<bool> done{false};
         const double process0 = cpuSeconds(RUSAGE_SELF);
         const double wall0 = monotonicSeconds();
-        onWorker([&] {
+        QThread* worker = QThread::create([&] {
             const double thread0 = cpuSeconds(RUSAGE_THREAD);
-            const double until = monotonicSeconds() + 10.0;
-            const auto r =
-                kiki::device::RemoconLearn(port, [&] { return monotonicSeconds() >= until; });
+            const auto r = woken ? kiki::device::RemoconLearn(port, stop)
+                                 : kiki::device::RemoconLearn(port, [] {
+                                       return QThread::currentThread()->isInterruptionRequested();
+                                   });
+            stopMs += (monotonicSeconds() - requestedAt.load()) * 1e3;
             threadCpu += cpuSeconds(RUSAGE_THREAD) - thread0;
             benchmark::DoNotOptimize(r);
+            done.store(true);
         });
+        worker->start();
+        QThread::sleep(10);
+        requestedAt.store(monotonicSeconds());
+        if (woken) {
+            stop.request();
+        } else {
+            worker->requestInterruption();
+        }
+        worker->wait();
+        delete worker;
         wall += monotonicSeconds() - wall0;
         processCpu += cpuSeconds(RUSAGE_SELF) - process0;
     }
@@ -169,8 +192,9 @@ void BM_LearnIdleCpu(benchmark::State& state) {
     state.counters["thread_cpu_ms"] = threadCpu * 1e3;
     state.counters["process_cpu_ms"] = processCpu * 1e3;
     state.counters["core_percent"] = 100.0 * processCpu / wall;
+    state.counters["stop_ms"] = stopMs;
 }
-BENCHMARK(BM_LearnIdleCpu)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_LearnIdleCpu)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 } // namespace
 

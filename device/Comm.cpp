@@ -2,6 +2,7 @@
 
 #include "PortRef.h"
 #include "SettingsStore.h"
+#include "StopSignal.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -36,6 +37,8 @@ constexpr int32_t LargestPort = 9999;
 constexpr int UiSliceMs = 5;
 // Longest time a write may take to leave our buffer (a stalled driver, not line speed).
 constexpr int WriteTimeoutMs = 2000;
+// How often a wait looks at a stop request it cannot be woken by.
+constexpr int StopLookMs = 100;
 
 int64_t steadyNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -287,7 +290,7 @@ int TComm::InQueueCount() {
     return static_cast<int>(std::min<qint64>(serial_->bytesAvailable(), INT32_MAX));
 }
 
-bool TComm::WaitForInput(int ms) {
+bool TComm::WaitForInput(int ms, const StopSignal* stop) {
     if (!serial_) {
         return false;
     }
@@ -296,27 +299,15 @@ bool TComm::WaitForInput(int ms) {
     }
     const bool ui = onUiThread();
     const QDeadlineTimer deadline(std::max(ms, 0));
-    while (!broken_) {
-        const qint64 left = deadline.remainingTime();
-        int slice = static_cast<int>(left);
+    while (!broken_ && (stop == nullptr || !stop->requested())) {
+        int slice = static_cast<int>(std::min<qint64>(deadline.remainingTime(), INT32_MAX));
         if (ui) {
             slice = std::min(slice, UiSliceMs);
         }
-        serial_->clearError();
-        const bool ready = serial_->waitForReadyRead(slice);
-        if (!ready) {
-            const auto e = serial_->error();
-            if (e != QSerialPort::NoError && e != QSerialPort::TimeoutError) {
-                broken_ = true;
-            }
-#ifndef Q_OS_WIN
-            // A hung-up tty reads as end of file without an error code on some drivers.
-            pollfd p{lockFd_, POLLIN, 0};
-            if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-                broken_ = true;
-            }
-#endif
+        if (stop != nullptr && stop->waitHandle() < 0) {
+            slice = std::min(slice, StopLookMs);
         }
+        waitOnce(slice, stop);
         if (ui) {
             QCoreApplication::processEvents();
         }
@@ -328,6 +319,39 @@ bool TComm::WaitForInput(int ms) {
         }
     }
     return false;
+}
+
+void TComm::waitOnce(int ms, const StopSignal* stop) {
+    // One blocking call per look: a wait that lasts minutes must not cost a processor
+    // anything between its looks.
+#ifdef Q_OS_WIN
+    // The port's own wait; a stop request is looked at between the slices of the caller.
+    Q_UNUSED(stop);
+    serial_->clearError();
+    if (!serial_->waitForReadyRead(ms)) {
+        const auto e = serial_->error();
+        broken_ = e != QSerialPort::NoError && e != QSerialPort::TimeoutError;
+    }
+#else
+    pollfd fds[2] = {{static_cast<int>(serial_->handle()), POLLIN, 0},
+                     {stop != nullptr ? stop->waitHandle() : -1, POLLIN, 0}};
+    if (::poll(fds, 2, ms) <= 0) {
+        return;
+    }
+    const bool hungUp = (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+    if ((fds[0].revents & POLLIN) != 0 || hungUp) {
+        // Into the port's own buffer, where Read and InQueueCount find it.
+        serial_->clearError();
+        if (!serial_->waitForReadyRead(0)) {
+            const auto e = serial_->error();
+            broken_ = e != QSerialPort::NoError && e != QSerialPort::TimeoutError;
+        }
+    }
+    // A hung-up tty reads as end of file without an error code on some drivers.
+    if (hungUp && serial_->bytesAvailable() == 0) {
+        broken_ = true;
+    }
+#endif
 }
 
 void setLineParameters(TComm& comm, int32_t baudRate, const PortRef& ref) {

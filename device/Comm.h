@@ -12,6 +12,8 @@ class QSerialPort;
 
 namespace kiki::device {
 
+class StopSignal;
+
 class TComm {
 public:
     TComm();
@@ -45,9 +47,10 @@ public:
     // Received bytes waiting, the driver's included.
     int InQueueCount();
 
-    // Blocks until at least one byte is waiting or ms have passed; true when a byte waits.
-    // Never spins: a line that has hung up returns false at once and sets LineBroken.
-    bool WaitForInput(int ms);
+    // Blocks until at least one byte is waiting, ms have passed, or stop (when given) is
+    // requested; true when a byte waits. Never spins: a line that has hung up returns false
+    // at once and sets LineBroken. On the UI thread pending events are processed meanwhile.
+    bool WaitForInput(int ms, const StopSignal* stop = nullptr);
     // The device went away while open (hang-up, unplugged adapter, read error).
     bool LineBroken() const { return broken_; }
 
@@ -62,6 +65,7 @@ public:
 
 private:
     bool openOnce(const QString& path);
+    void waitOnce(int ms, const StopSignal* stop);
     void applyLineSettings();
     void drainOutput();
     // Time one character takes on the line with the current settings, in nanoseconds.

@@ -3,6 +3,7 @@
 #include "PortChecks.h"
 #include "RemoconProtocol.h"
 #include "SimProcess.h"
+#include "StopSignal.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -244,6 +245,45 @@ TEST(LearnTest, GoodFrameGivesItsCodeText) {
         const LearnResult r = learnOnWorker(PortRef::device(sim.remocon), -1);
         EXPECT_EQ(r.error, QString());
         EXPECT_EQ(r.code, expected);
+    }
+}
+
+// With a StopSignal the wait for the frame sleeps until a byte comes or the stop wakes it.
+TEST(LearnTest, StopSignalWakesTheWait) {
+    struct Row {
+        const char* name;
+        QStringList simArgs;
+        bool stop;
+        QString error;
+        std::string code;
+    };
+    const Row rows[] = {
+        {"stopped", {"--learn-delay", "-1"}, true, Stopped, ""},
+        {"learned", {"--learn-delay", "300"}, false, QString(), defaultCode()},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SimProcess sim(row.simArgs);
+        ASSERT_TRUE(sim.ready());
+        StopSignal stop;
+        auto result = std::make_shared<LearnResult>();
+        const PortRef port = PortRef::device(sim.remocon);
+        QThread* worker =
+            QThread::create([&stop, port, result] { *result = RemoconLearn(port, stop); });
+        worker->start();
+        QThread::msleep(300);
+        QElapsedTimer t;
+        t.start();
+        if (row.stop) {
+            stop.request();
+        }
+        // A stop looked at only now and then would take far longer.
+        EXPECT_TRUE(worker->wait(5000));
+        EXPECT_LT(t.elapsed(), 5000);
+        worker->wait();
+        delete worker;
+        EXPECT_EQ(result->error, row.error);
+        EXPECT_EQ(result->code, row.code);
     }
 }
 
