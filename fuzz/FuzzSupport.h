@@ -16,6 +16,10 @@ inline QTemporaryDir& folder() {
     return dir;
 }
 
+inline std::filesystem::path folderPath() {
+    return std::filesystem::path(folder().path().toStdString());
+}
+
 inline void startQt(int* argc, char*** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static std::unique_ptr<QGuiApplication> app(new QGuiApplication(*argc, *argv));
@@ -25,7 +29,7 @@ inline void startQt(int* argc, char*** argv) {
 }
 
 inline std::filesystem::path writeInput(const char* name, const uint8_t* data, size_t size) {
-    const auto path = std::filesystem::path(folder().path().toStdString()) / name;
+    const auto path = folderPath() / name;
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
     f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     return path;
