@@ -239,22 +239,29 @@ bool isSoundBmp(QByteArrayView data) {
     return true;
 }
 
-QImage readBmpFile(const QString& path) {
-    // A folder, a FIFO, a device or a file far larger than any panel picture is not read,
-    // and nothing waits on it.
-    const files::ReadResult file =
-        files::readRegularFile(folders::toPath(path), MaxBitmapBytes + 65536);
-    if (file.status != files::ReadStatus::Ok || !isSoundBmp(file.bytes)) {
+QImage readBmpData(QByteArrayView data) {
+    if (!isSoundBmp(data)) {
         return {};
     }
-    QBuffer buffer;
-    buffer.setData(file.bytes);
+    QByteArray bytes = QByteArray::fromRawData(data.data(), data.size());
+    QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     // The format is fixed: a picture of another kind renamed .bmp is not a panel bitmap.
     // The size was checked above, before Qt allocates anything.
     QImageReader reader(&buffer, "bmp");
     reader.setAutoDetectImageFormat(false);
     return reader.read();
+}
+
+QImage readBmpFile(const QString& path) {
+    // A folder, a FIFO, a device or a file far larger than any panel picture is not read,
+    // and nothing waits on it.
+    const files::ReadResult file =
+        files::readRegularFile(folders::toPath(path), MaxBitmapBytes + 65536);
+    if (file.status != files::ReadStatus::Ok) {
+        return {};
+    }
+    return readBmpData(file.bytes);
 }
 
 } // namespace kiki::panel

@@ -15,6 +15,9 @@ inline constexpr qint64 MaxBitmapBytes = 256LL * 1024 * 1024; // decoded, 4 byte
 // inside the picture. Fields the decoder does not use are not judged.
 bool isSoundBmp(QByteArrayView data);
 
+// The picture of BMP bytes, or a null image when they are not a sound BMP.
+QImage readBmpData(QByteArrayView data);
+
 // The picture of a BMP file, or a null image when the path is missing, no regular file
 // (a folder, a FIFO: never waited on), unreadable, or not a sound BMP (whatever its name
 // says).
