@@ -1,9 +1,11 @@
 // The learning unit's exchanges against kikipanel-sim pacing its bytes at 115200 baud:
 //   BM_SendExchange    one send (245 bytes on the wire, about 21.3 ms) end to end
+//   BM_PortOpenClose   what opening and closing the port cost of that
 //   BM_AnswerLatency   from the simulator writing an answer byte to the exchange seeing it
 //   BM_LearnIdleCpu    processor time of a learn that waits 10 s for its frame, and how
 //                      soon it ends once stopped
 #include "Comm.h"
+#include "PortRef.h"
 #include "RemoconProtocol.h"
 #include "SimProcess.h"
 #include "StopSignal.h"
@@ -78,6 +80,39 @@ void BM_SendExchange(benchmark::State& state) {
     state.counters["wire_ms"] = WireMs;
 }
 BENCHMARK(BM_SendExchange)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Where a send's time goes besides the wire: opening the port (lock, line settings, purge)
+// and closing it (drain, settings put back, lock released), on a worker. Counters in ms.
+void BM_PortOpenClose(benchmark::State& state) {
+    SimProcess sim({"--baud", "115200"});
+    if (!sim.ready()) {
+        state.SkipWithError("kikipanel-sim did not start");
+        return;
+    }
+    double openMs = 0, closeMs = 0;
+    for (auto _ : state) {
+        onWorker([&] {
+            kiki::device::TComm comm;
+            kiki::device::setLineParameters(comm, 115200, PortRef::device(sim.remocon));
+            const double t0 = monotonicSeconds();
+            if (!comm.Open()) {
+                return;
+            }
+            const double t1 = monotonicSeconds();
+            comm.WriteByte('i');
+            // As after an answer: the byte has long left the line.
+            QThread::msleep(2);
+            const double t2 = monotonicSeconds();
+            comm.Close();
+            openMs += (t1 - t0) * 1e3;
+            closeMs += (monotonicSeconds() - t2) * 1e3;
+        });
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["open_ms"] = openMs / n;
+    state.counters["close_ms"] = closeMs / n;
+}
+BENCHMARK(BM_PortOpenClose)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The time of the simulator's last "remocon tx 59" log line, read from offset on.
 double lastAnswerTime(const QString& log, qint64& offset) {

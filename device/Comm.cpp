@@ -122,6 +122,7 @@ bool TComm::Open() {
 bool TComm::openOnce(const QString& path) {
 #ifdef Q_OS_WIN
     auto serial = std::make_unique<QSerialPort>(path);
+    configure(*serial);
     if (!serial->open(QIODevice::ReadWrite)) {
         return false;
     }
@@ -145,6 +146,7 @@ bool TComm::openOnce(const QString& path) {
         return false;
     }
     auto serial = std::make_unique<QSerialPort>(node);
+    configure(*serial);
     if (!serial->open(QIODevice::ReadWrite)) {
         ::close(fd);
         return false;
@@ -158,15 +160,20 @@ bool TComm::openOnce(const QString& path) {
     return true;
 }
 
-void TComm::applyLineSettings() {
-    serial_->setBaudRate(BaudRate);
+void TComm::configure(QSerialPort& serial) const {
+    // Given before the port opens, the settings go to the driver in one pass as it opens,
+    // rather than the defaults first and then each setting on its own.
+    serial.setBaudRate(BaudRate);
     const int bits = ByteSize & 0xFF;
     if (bits >= 5 && bits <= 8) {
-        serial_->setDataBits(static_cast<QSerialPort::DataBits>(bits));
+        serial.setDataBits(static_cast<QSerialPort::DataBits>(bits));
     }
-    serial_->setParity(parityOf(Parity));
-    serial_->setStopBits(stopBitsOf(StopBits));
-    serial_->setFlowControl(QSerialPort::NoFlowControl);
+    serial.setParity(parityOf(Parity));
+    serial.setStopBits(stopBitsOf(StopBits));
+    serial.setFlowControl(QSerialPort::NoFlowControl);
+}
+
+void TComm::applyLineSettings() {
     // Whatever arrived before this exchange belongs to no one.
     serial_->clear(QSerialPort::AllDirections);
     // A pseudo-terminal has no modem lines and refuses these; the devices only need them

@@ -66,7 +66,8 @@ public:
 private:
     bool openOnce(const QString& path);
     void waitOnce(int ms, const StopSignal* stop);
-    void applyLineSettings();
+    void configure(QSerialPort& serial) const;
+    void applyLineSettings(); // after opening: purge, modem lines
     void drainOutput();
     // Time one character takes on the line with the current settings, in nanoseconds.
     int64_t characterNs() const;
