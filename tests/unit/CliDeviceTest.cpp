@@ -3,9 +3,12 @@
 #include "SimProcess.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -70,5 +73,24 @@ INSTANTIATE_TEST_SUITE_P(
                  QStringLiteral(u"中止されました")},
         LearnRow{"Interrupted", {"--learn-delay", "-1"}, 2, 1, QStringLiteral(u"中止されました")}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// A code file that is a folder or a FIFO is refused at once, as an unreadable file is.
+TEST(CliSend, CodeFileThatIsNoFile) {
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("code.fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& path : {dir.path(), fifo}) {
+        SCOPED_TRACE(path.toStdString());
+        QProcess cli;
+        cli.start(QStringLiteral(KIKI_CLI_PATH),
+                  {QStringLiteral("remocon"), QStringLiteral("send"), QStringLiteral("--port"),
+                   QStringLiteral("0"), QStringLiteral("--file"), path, QStringLiteral("--device"),
+                   QStringLiteral("/nonexistent/tty")});
+        ASSERT_TRUE(cli.waitForFinished(10000));
+        EXPECT_EQ(cli.exitCode(), 1);
+        EXPECT_EQ(QString::fromUtf8(cli.readAllStandardError()).trimmed(),
+                  QStringLiteral("cannot read ") + path);
+    }
+}
 
 } // namespace

@@ -1,10 +1,11 @@
 // kikipanel-cli remocon probe|learn|send, relay send
 #include "CliSupport.h"
+#include "FileRead.h"
+#include "Folders.h"
 #include "RelayPort.h"
 #include "RemoconProtocol.h"
 #include "StopSignal.h"
 
-#include <QFile>
 #include <QThread>
 #include <atomic>
 #include <csignal>
@@ -200,12 +201,13 @@ int remoconCommand(QStringList args) {
         }
         QByteArray code;
         if (hasFile) {
-            QFile f(file);
-            if (!f.open(QIODevice::ReadOnly)) {
+            // A code file holds 480 digits; a folder, a FIFO or a huge file is not read.
+            const files::ReadResult f = files::readRegularFile(folders::toPath(file), 65536);
+            if (f.status != files::ReadStatus::Ok) {
                 err(QStringLiteral("cannot read %1").arg(file));
                 return ExitFailed;
             }
-            code = f.readAll().trimmed();
+            code = f.bytes.trimmed();
         } else {
             code = args.first().toLatin1();
         }
