@@ -25,7 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ScriptedMessageBox boxes(MessageBox::Answer::No);
     boxes.queueAnswer((data[0] & 1) ? MessageBox::Answer::Yes : MessageBox::Answer::No);
     boxes.queueAnswer((data[0] & 2) ? MessageBox::Answer::Yes : MessageBox::Answer::No);
-    panel::CPanelTable table;
+    // Kept from input to input, as a read into a used table must give what a fresh one gives,
+    // and so that a big grid's storage is not mapped anew for every input.
+    static panel::CPanelTable table;
+    static panel::CPanelTable back;
     if (!table.ReadTableData(path, file).isEmpty()) {
         return 0;
     }
@@ -38,7 +41,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     ScriptedMessageBox again(MessageBox::Answer::No);
-    panel::CPanelTable back;
     if (!back.ReadTableData(path, *text).isEmpty() || !again.shown().empty() ||
         back.Buttons.size() != table.Buttons.size()) {
         std::abort();

@@ -189,7 +189,9 @@ QString CPanelTable::ReadTableData(const std::filesystem::path& path, std::strin
     if (!lines.hasNonEmptyLines(Rows)) {
         return tableFaultText();
     }
-    Buttons.assign(static_cast<size_t>(Columns) * static_cast<size_t>(Rows), CButtonInfo{});
+    // Made afresh (a table may be read into again), in the storage it already has.
+    Buttons.clear();
+    Buttons.resize(static_cast<size_t>(Columns) * static_cast<size_t>(Rows));
 
     // Grid: one line per row, four code bytes per cell; missing bytes read as spaces.
     for (int32_t r = 0; r < Rows; ++r) {
@@ -214,13 +216,19 @@ QString CPanelTable::ReadTableData(const std::filesystem::path& path, std::strin
         return stored <= MaxTableFileBytes;
     };
 
-    // The first cell, in index order, of each two-byte key; made at the first value line.
+    // The first cell, in index order, of each two-byte key; made at the first value line. A
+    // key never begins with a blank (the blanks before it are skipped), so cells whose code
+    // does are left out.
     std::vector<std::pair<uint16_t, int32_t>> cellsByKey;
+    bool indexed = false;
     auto firstCellOfKey = [&](std::string_view key) -> int32_t {
-        if (cellsByKey.empty()) {
-            cellsByKey.reserve(Buttons.size());
+        if (!indexed) {
+            indexed = true;
             for (size_t i = 0; i < Buttons.size(); ++i) {
                 const auto& code = Buttons[i].Code;
+                if (code[0] == ' ' || code[0] == '\t') {
+                    continue;
+                }
                 cellsByKey.emplace_back(
                     static_cast<uint16_t>(static_cast<unsigned char>(code[0]) * 256u +
                                           static_cast<unsigned char>(code[1])),
