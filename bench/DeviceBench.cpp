@@ -11,7 +11,9 @@
 #include "StopSignal.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLockFile>
 #include <QThread>
 #include <atomic>
 #include <benchmark/benchmark.h>
@@ -108,9 +110,20 @@ void BM_PortOpenClose(benchmark::State& state) {
             closeMs += (monotonicSeconds() - t2) * 1e3;
         });
     }
+    // Part of both: QSerialPort's UUCP lock file in /var/lock, made (and synced) on open and
+    // removed on close. On a tmpfs /run/lock this costs microseconds, on a disk milliseconds.
+    QElapsedTimer lockTimer;
+    lockTimer.start();
+    constexpr int Locks = 20;
+    for (int i = 0; i < Locks; ++i) {
+        QLockFile lock(QStringLiteral("/var/lock/LCK..kikipanel-bench"));
+        lock.tryLock();
+        lock.unlock();
+    }
     const auto n = static_cast<double>(state.iterations());
     state.counters["open_ms"] = openMs / n;
     state.counters["close_ms"] = closeMs / n;
+    state.counters["lock_file_ms"] = static_cast<double>(lockTimer.nsecsElapsed()) / 1e6 / Locks;
 }
 BENCHMARK(BM_PortOpenClose)->Unit(benchmark::kMillisecond)->UseRealTime();
 
