@@ -67,9 +67,10 @@ public:
     int ExternalProgramCount() const;
 
     // Saves the picture as the bitmap in the work folder and the table file at TablePath,
-    // both replaced atomically, then offers to publish them. True when the work-folder
-    // files were written; every failure is shown to the user and leaves the table as it
-    // was. Only the key letters of the external-program cells change.
+    // both replaced atomically, then offers to publish them. A file whose name differs only
+    // in letter case is replaced, as on Windows, rather than joined by a second one. True
+    // when the work-folder files were written; every failure is shown to the user and
+    // leaves the table as it was. Only the key letters of the external-program cells change.
     bool WriteTable(QWidget* owner, const QImage& picture);
 
     CButtonInfo& GetButton(int index) { return Buttons.at(static_cast<size_t>(index)); }
