@@ -1,18 +1,32 @@
 #include "MainForm.h"
 
+#include "Atol.h"
+#include "AtomicWrite.h"
+#include "BmpFile.h"
+#include "CPanelTable.h"
+#include "Cp932.h"
+#include "Folders.h"
+#include "GridPicture.h"
 #include "Keyboard.h"
 #include "MessageBox.h"
+#include "NewPanel.h"
 #include "OptionModule.h"
+#include "PanelEditForm.h"
 #include "RemoconProtocol.h"
 #include "SettingsStore.h"
+#include "UiFont.h"
 #include "ui_MainForm.h"
 
 #include <QCloseEvent>
 #include <QDir>
-#include <QFontDatabase>
+#include <QFile>
+#include <QFileInfo>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QRegularExpressionValidator>
 #include <QShowEvent>
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 
 namespace {
@@ -24,17 +38,6 @@ constexpr int defaultRemoconPort = 3;
 
 const QString unlockCaption = QStringLiteral(u"設定変更\u3000SHIFTを押しながら");
 const QString lockCaption = QStringLiteral(u"設定ロック");
-
-// Tahoma where installed, else the default UI font; Japanese glyphs come from the font
-// fallback either way. Pixel sizes, because the layout is measured in pixels.
-QFont uiFont(int pixelSize) {
-    QFont font = QApplication::font();
-    if (QFontDatabase::hasFamily(QStringLiteral("Tahoma"))) {
-        font.setFamily(QStringLiteral("Tahoma"));
-    }
-    font.setPixelSize(pixelSize);
-    return font;
-}
 
 // The character a key press types, as a Windows edit would receive it: keys that type
 // nothing (arrows, Delete, SHIFT, ...) give none and are left to the edit itself.
@@ -78,11 +81,11 @@ std::optional<QChar> typedCharacter(const QKeyEvent& event) {
 TMainPanelFm::TMainPanelFm(QWidget* parent)
     : QMainWindow(parent), ui(std::make_unique<Ui::TMainPanelFm>()) {
     ui->setupUi(this);
-    setFont(uiFont(11));
+    setFont(kiki::uiFont(11));
     move(0, 0);
 
     for (QLineEdit* edit : {ui->RelayPortEd, ui->RemoconPortEd}) {
-        edit->setFont(uiFont(19));
+        edit->setFont(kiki::uiFont(19));
         // One character by typing or pasting; a stored number of more digits is still shown
         // whole (maxLength would cut "12" to "1").
         edit->setValidator(
@@ -95,6 +98,24 @@ TMainPanelFm::TMainPanelFm(QWidget* parent)
     connect(ui->CancelButton, &QPushButton::clicked, this, &TMainPanelFm::CancelButtonClick);
     connect(ui->Button1, &QPushButton::clicked, this, &TMainPanelFm::Button1Click);
     connect(ui->TestRimocon, &QPushButton::clicked, this, &TMainPanelFm::TestRimoconClick);
+    connect(ui->PageControl1, &QTabWidget::currentChanged, this, [this](int) {
+        if (ui->PageControl1->currentWidget() == ui->TabSheet2) {
+            TabSheet2Show();
+        }
+    });
+    connect(ui->UpdateList, &QPushButton::clicked, this, &TMainPanelFm::UpdateListClick);
+    connect(ui->FileListBox, &QListWidget::itemSelectionChanged, this,
+            &TMainPanelFm::FileListBoxChange);
+    connect(ui->OpenButton, &QPushButton::clicked, this, &TMainPanelFm::OpenButtonClick);
+    connect(ui->OK_Button, &QPushButton::clicked, this, &TMainPanelFm::OK_ButtonClick);
+    ui->FileName->installEventFilter(this);
+    // The entries of a new panel are names and numbers: the input method starts closed,
+    // and only the bitmap name may be switched to Japanese input.
+    for (QLineEdit* edit :
+         {ui->FileName, ui->YokoSuu, ui->TateSuu, ui->ButtonWidth, ui->ButtonHeight}) {
+        edit->setAttribute(Qt::WA_InputMethodEnabled, false);
+    }
+    ui->BmpFileName->setInputMethodHints(Qt::ImhPreferLatin);
 
     FormCreate();
 }
@@ -105,6 +126,8 @@ void TMainPanelFm::FormCreate() {
     // An existing folder, or a failure, passes silently. The documents folder is made too:
     // unlike Windows, a Linux account need not have one.
     QDir().mkpath(TOptionMdl::GetWorkFolder(this));
+    // The list opens on the existing panels.
+    RefreshFileList();
 }
 
 void TMainPanelFm::FormShow() {
@@ -193,6 +216,14 @@ void TMainPanelFm::closeEvent(QCloseEvent* event) {
 }
 
 bool TMainPanelFm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ui->FileName && event->type() == QEvent::FocusOut) {
+        // Leaving the edit for another control, not switching to another window.
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+            FileNameExit();
+        }
+        return QMainWindow::eventFilter(watched, event);
+    }
     auto* edit = qobject_cast<QLineEdit*>(watched);
     if (event->type() != QEvent::KeyPress || !edit ||
         (edit != ui->RelayPortEd && edit != ui->RemoconPortEd) || !edit->isEnabled()) {
@@ -207,4 +238,252 @@ bool TMainPanelFm::eventFilter(QObject* watched, QEvent* event) {
     // A tab goes on to move the focus. Anything else is consumed here: swallowed, or the
     // digit FilterPortKey has already put into the edit, which takes nothing more.
     return key != u'\t';
+}
+
+// ---- Existing panels ----
+
+void TMainPanelFm::RefreshFileList() {
+    ui->FileListBox->clear();
+    const QDir work(TOptionMdl::GetWorkFolder(this));
+    const QStringList names =
+        work.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name | QDir::IgnoreCase);
+    for (const QString& name : names) {
+        if (kiki::app::isPanelFileName(name)) {
+            ui->FileListBox->addItem(name);
+        }
+    }
+    ui->FileListBox->setCurrentRow(-1);
+    ui->FileListBox->clearSelection();
+}
+
+void TMainPanelFm::TabSheet2Show() {
+    RefreshFileList();
+}
+
+void TMainPanelFm::UpdateListClick() {
+    RefreshFileList();
+}
+
+// The preview: the bitmap named on the first line of the selected table file. Whatever
+// fails leaves the previous picture and says nothing.
+void TMainPanelFm::FileListBoxChange() {
+    const QList<QListWidgetItem*> selected = ui->FileListBox->selectedItems();
+    if (selected.isEmpty()) {
+        return;
+    }
+    const QString work = TOptionMdl::GetWorkFolder(this);
+    const QString tablePath = QDir(work).filePath(selected.front()->text());
+    // Only a plain file: opening a FIFO would wait for a writer, a device for data.
+    if (!QFileInfo(tablePath).isFile()) {
+        return;
+    }
+    QFile file(tablePath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return;
+    }
+    QByteArray line = file.read(99);
+    file.close();
+    if (line.isEmpty()) {
+        return;
+    }
+    const qsizetype lf = line.indexOf('\n');
+    if (lf >= 0) {
+        line.truncate(lf);
+        if (line.endsWith('\r')) {
+            line.chop(1); // text mode: CR LF is a line end
+        }
+    }
+    const std::string name = line.toStdString();
+    // Outside input: only a file beside the table file may be shown.
+    if (!kiki::panel::isPlainFileName(name)) {
+        return;
+    }
+    const QImage picture = kiki::panel::readBmpFile(
+        kiki::folders::findIgnoringCase(work, kiki::cp932::toUnicode(name)));
+    if (!picture.isNull()) {
+        ui->Preview->setPixmap(QPixmap::fromImage(picture));
+    }
+}
+
+void TMainPanelFm::OpenButtonClick() {
+    const QList<QListWidgetItem*> selected = ui->FileListBox->selectedItems();
+    if (selected.isEmpty()) {
+        return;
+    }
+    const std::optional<char> identifier =
+        kiki::app::identifierOfFileName(selected.front()->text());
+    if (!identifier) {
+        // No single-byte identifier names this file: 機器操作<id>.tbl cannot be it.
+        kiki::MessageBox::warning(this, QStringLiteral(u"指定されたファイルがありません"));
+        return;
+    }
+    OpenPanel(*identifier);
+}
+
+void TMainPanelFm::OpenPanel(char identifier) {
+    // Found as Windows finds it: 機器操作a.tbl opens 機器操作A.tbl.
+    const QString path = kiki::folders::findIgnoringCase(TOptionMdl::GetWorkFolder(this),
+                                                         kiki::app::tableFileName(identifier));
+    QFile probe(path);
+    if (!QFileInfo(path).isFile() || !probe.open(QIODevice::ReadOnly)) {
+        kiki::MessageBox::warning(this, QStringLiteral(u"指定されたファイルがありません"));
+        return;
+    }
+    probe.close();
+
+    kiki::panel::CPanelTable table;
+    QString error = table.ReadTable(kiki::folders::toPath(path), this);
+    if (error.isEmpty()) {
+        error = table.CheckBitmap(this);
+    }
+    if (!error.isEmpty()) {
+        kiki::MessageBox::warning(this, error, QStringLiteral("Error"));
+        return;
+    }
+    // Destroyed before the table it borrows.
+    TPanelEditFm editor(this);
+    if (editor.Bind(table)) {
+        editor.exec();
+    }
+}
+
+// ---- New panels ----
+
+void TMainPanelFm::FileNameExit() {
+    const QString id = ui->FileName->text();
+    if (id.isEmpty()) {
+        kiki::MessageBox::warning(this, QStringLiteral(u"識別子が未入力"));
+        ui->FileName->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (!kiki::app::isIdentifierChar(id.front())) {
+        return;
+    }
+    if (ui->BmpFileName->text().isEmpty()) {
+        ui->BmpFileName->setText(QStringLiteral(u"機器操作") + id.front() + QStringLiteral(".bmp"));
+        ui->CanChange->show();
+    }
+}
+
+// Every step may end the creation; the order of the checks is what the user meets: the
+// identifier, an existing panel, the bitmap name, the numbers, an existing bitmap.
+void TMainPanelFm::OK_ButtonClick() {
+    using kiki::MessageBox;
+    const QString idText = ui->FileName->text();
+    if (idText.size() != 1 || !kiki::app::isIdentifierChar(idText.front())) {
+        MessageBox::warning(this, QStringLiteral(u"ファイル識別子が不正です"));
+        return;
+    }
+    const char identifier = static_cast<char>(idText.front().unicode());
+
+    // "a" and "A" name the same panel for the host, which runs on Windows.
+    const QString work = TOptionMdl::GetWorkFolder(this);
+    const QString tableName = kiki::app::tableFileName(identifier);
+    if (QFileInfo::exists(kiki::folders::findIgnoringCase(work, tableName))) {
+        MessageBox::warning(this, QStringLiteral(u"すでにファイルがあります"));
+        return;
+    }
+    const QString tablePath = QDir(work).filePath(tableName);
+
+    bool encodable = true;
+    std::string bitmapName = kiki::cp932::fromUnicode(ui->BmpFileName->text(), &encodable);
+    if (!encodable) {
+        MessageBox::warning(
+            this, QStringLiteral(u"ビットマップファイル名に、テーブルファイルに書けない文字"
+                                 u"（シフトJISにない文字）があります。"));
+        return;
+    }
+    bitmapName = kiki::app::withBitmapExtension(bitmapName);
+    const QString bitmapText = kiki::cp932::toUnicode(bitmapName);
+    ui->BmpFileName->setText(bitmapText);
+    if (!kiki::panel::isPlainFileName(bitmapName)) {
+        MessageBox::warning(this, QStringLiteral(u"ビットマップファイル名「%1」は使えません。"
+                                                 u"フォルダを含まないファイル名にしてください。")
+                                      .arg(bitmapText));
+        return;
+    }
+    if (bitmapName.size() > kiki::app::MaxBitmapNameBytes) {
+        MessageBox::warning(this, QStringLiteral(u"ビットマップファイル名が長すぎます。"
+                                                 u"%1バイト（全角%2文字）までです。")
+                                      .arg(kiki::app::MaxBitmapNameBytes)
+                                      .arg(kiki::app::MaxBitmapNameBytes / 2));
+        return;
+    }
+    const QString bitmapPath = QDir(work).filePath(bitmapText);
+    const bool bitmapExists = QFileInfo::exists(bitmapPath);
+
+    // Read as atol reads them; beyond 32 bits they are far too large anyway.
+    const auto number = [](const QLineEdit* edit) {
+        return std::min<qint64>(kiki::atolSaturated(edit->text().toStdString()), INT32_MAX);
+    };
+    const qint64 columns = number(ui->YokoSuu);
+    const qint64 rows = number(ui->TateSuu);
+    const qint64 width = number(ui->ButtonWidth);
+    const qint64 height = number(ui->ButtonHeight);
+    if (columns <= 0 || rows <= 0 || width <= 0 || height <= 0) {
+        MessageBox::warning(this, QStringLiteral(u"ボタンサイズが不正です"));
+        return;
+    }
+    // Limits of the table file and of the bitmap check, which the host shares: a panel
+    // beyond them could never be opened again.
+    if (columns > kiki::app::MaxColumns) {
+        MessageBox::warning(this, QStringLiteral(u"横の数は%1までです。"
+                                                 u"それより多いとテーブルファイルに書けません。")
+                                      .arg(kiki::app::MaxColumns));
+        return;
+    }
+    if (columns * rows > kiki::panel::MaxCells) {
+        MessageBox::warning(this, QStringLiteral(u"ボタンの数（横の数×縦の数）は%1個までです。")
+                                      .arg(kiki::panel::MaxCells));
+        return;
+    }
+    const qint64 pictureWidth = columns * width;
+    const qint64 pictureHeight = rows * height;
+    if (pictureWidth > kiki::panel::MaxBitmapSide || pictureHeight > kiki::panel::MaxBitmapSide ||
+        pictureWidth * pictureHeight * 4 > kiki::panel::MaxBitmapBytes) {
+        MessageBox::warning(this, QStringLiteral(u"ビットマップが大きすぎます（%1×%2ピクセル）。"
+                                                 u"一辺%3ピクセル、%4メガピクセルまでです。")
+                                      .arg(pictureWidth)
+                                      .arg(pictureHeight)
+                                      .arg(kiki::panel::MaxBitmapSide)
+                                      .arg(kiki::panel::MaxBitmapBytes / 4 / 1024 / 1024));
+        return;
+    }
+
+    if (bitmapExists) {
+        // The bitmap is used as it is: no drawing, no question.
+        MessageBox::info(this, QStringLiteral(u"ＢＭＰファイルはすでにあるので作りません"));
+    } else {
+        const QImage grid =
+            kiki::panel::gridPicture(static_cast<int>(columns), static_cast<int>(rows),
+                                     static_cast<int>(width), static_cast<int>(height));
+        ui->Image->setPixmap(QPixmap::fromImage(grid));
+        if (!MessageBox::question(this, QStringLiteral(u"これで作成しても良いですか?"))) {
+            return;
+        }
+        const QByteArray bmp = kiki::panel::bmpFileBytes(grid);
+        if (bmp.isEmpty() || !kiki::panel::writeFileAtomically(bitmapPath, bmp)) {
+            MessageBox::warning(this, QStringLiteral(u"ＢＭＰファイルが作れません"));
+            return;
+        }
+    }
+
+    const std::string table =
+        kiki::app::initialTableText(bitmapName, static_cast<int>(width), static_cast<int>(height),
+                                    static_cast<int>(columns), static_cast<int>(rows));
+    QString reason;
+    if (!kiki::panel::writeFileAtomically(tablePath, QByteArray::fromStdString(table), &reason)) {
+        QString text =
+            QStringLiteral(u"テーブルファイル「%1」を書き込めませんでした。").arg(tablePath);
+        if (!reason.isEmpty()) {
+            text += u'\n' + reason;
+        }
+        MessageBox::warning(this, text);
+        return;
+    }
+
+    OpenPanel(identifier);
+    ui->FileName->clear();
+    ui->BmpFileName->clear();
+    ui->CanChange->hide();
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The main window: the existing-panel list, the new-panel tab, the settings group with the
-// two COM port numbers (locked until unlocked with SHIFT held down) and the exit button.
+// The main window: the existing-panel list with its preview, the new-panel tab, the
+// settings group with the two COM port numbers (locked until unlocked with SHIFT held down)
+// and the exit button. Opening a panel shows the panel editor modally.
 #include <QMainWindow>
 #include <memory>
 
@@ -24,6 +25,9 @@ public:
     // The key filter of the port edits. key is the typed character; it comes back as 0
     // when the edit must not receive it.
     void FilterPortKey(QLineEdit* edit, QChar& key);
+    // Opens the panel 機器操作<identifier>.tbl of the work folder: reads its table file,
+    // checks its bitmap and shows the panel editor until it closes. Failures are shown.
+    void OpenPanel(char identifier);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -37,6 +41,13 @@ private:
     void CancelButtonClick();
     void Button1Click();
     void TestRimoconClick();
+    void TabSheet2Show();
+    void UpdateListClick();
+    void FileListBoxChange();
+    void OpenButtonClick();
+    void FileNameExit();
+    void OK_ButtonClick();
+    void RefreshFileList();
 
     std::unique_ptr<Ui::TMainPanelFm> ui;
     // The store is read at the first show only, and written at close only after that read,

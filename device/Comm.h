@@ -13,6 +13,8 @@ class QSerialPort;
 
 namespace kiki::device {
 
+class StopSignal;
+
 class TComm {
 public:
     TComm();
@@ -31,6 +33,10 @@ public:
     // Up to five attempts, no pause; true when the port is open. A Port below 1 or with more
     // than four digits is refused.
     bool Open();
+    // Waits until what was written has left the line (at most a few character times more
+    // than its wire time; a stalled driver is given up on after two seconds), then closes.
+    // Closing puts the port's earlier settings back, and a byte still on its way would go out
+    // with them.
     void Close();
     bool IsOpen() const;
 
@@ -42,9 +48,10 @@ public:
     // Received bytes waiting, the driver's included.
     int InQueueCount();
 
-    // Blocks until at least one byte is waiting or ms have passed; true when a byte waits.
-    // Never spins: a line that has hung up returns false at once and sets LineBroken.
-    bool WaitForInput(int ms);
+    // Blocks until at least one byte is waiting, ms have passed, or stop (when given) is
+    // requested; true when a byte waits. Never spins: a line that has hung up returns false
+    // at once and sets LineBroken. On the UI thread pending events are processed meanwhile.
+    bool WaitForInput(int ms, const StopSignal* stop = nullptr);
     // The device went away while open (hang-up, unplugged adapter, read error).
     bool LineBroken() const { return broken_; }
 
@@ -59,7 +66,7 @@ public:
 
 private:
     bool openOnce(const QString& path);
-    void applyLineSettings();
+    void applyLineSettings(); // after opening: purge, modem lines
 
     // The open line: QSerialPort with a lock on the node (Comm.cpp), or on Windows the
     // port's Win32 handle and the bytes a wait has already taken from it (Comm_win.cpp).
@@ -67,8 +74,17 @@ private:
     void* handle_ = nullptr;
     std::string readAhead_;
 #else
+    void waitOnce(int ms, const StopSignal* stop);
+    void configure(QSerialPort& serial) const;
+    void drainOutput();
+    // Time one character takes on the line with the current settings, in nanoseconds.
+    int64_t characterNs() const;
+
     std::unique_ptr<QSerialPort> serial_;
     int lockFd_ = -1;
+    // When the last byte written will have left the line, at the earliest (steady clock, ns);
+    // 0 when nothing was written since the port opened.
+    int64_t outputDoneByNs_ = 0;
 #endif
     QString devicePath_;
     bool broken_ = false;

@@ -4,6 +4,8 @@
 // readAhead_ for Read.
 #include "Comm.h"
 
+#include "StopSignal.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QRegularExpression>
@@ -18,6 +20,8 @@ namespace {
 
 // Slice of a wait on the UI thread between two rounds of pending events.
 constexpr int UiSliceMs = 5;
+// How often a wait looks at a stop request: a read with a timeout cannot be woken by it.
+constexpr int StopLookMs = 100;
 // Longest time a write may take to leave our buffer (a stalled driver, not line speed).
 constexpr DWORD WriteTimeoutMs = 2000;
 // Bytes one read takes from the driver at most.
@@ -179,7 +183,7 @@ int TComm::InQueueCount() {
     return static_cast<int>(std::min<qint64>(total, INT_MAX));
 }
 
-bool TComm::WaitForInput(int ms) {
+bool TComm::WaitForInput(int ms, const StopSignal* stop) {
     if (handle_ == nullptr) {
         return false;
     }
@@ -189,10 +193,13 @@ bool TComm::WaitForInput(int ms) {
     const bool ui = onUiThread();
     const QDeadlineTimer deadline(std::max(ms, 0));
     HANDLE h = handleOf(handle_);
-    while (!broken_) {
-        int slice = static_cast<int>(deadline.remainingTime());
+    while (!broken_ && (stop == nullptr || !stop->requested())) {
+        int slice = static_cast<int>(std::min<qint64>(deadline.remainingTime(), INT_MAX));
         if (ui) {
             slice = std::min(slice, UiSliceMs);
+        }
+        if (stop != nullptr) {
+            slice = std::min(slice, StopLookMs);
         }
         char first = 0;
         DWORD got = 0;

@@ -1,6 +1,7 @@
 #include "OptionModule.h"
 
 #include "Folders.h"
+#include "GakusyuuForm.h"
 #include "RemoconProtocol.h"
 
 #include <stdexcept>
@@ -30,6 +31,12 @@ QString TOptionMdl::GetPublishFolder(QWidget* /*owner*/) {
 
 QString TOptionMdl::SendRemocon(const std::string& codeText, int portIndex) const {
     return kiki::device::SendRemocon(codeText, portIndex, RemoconPort);
+}
+
+std::string TOptionMdl::LearnRemocon(QWidget* owner) {
+    TGakusyuuFm dialog(owner);
+    dialog.exec();
+    return dialog.LearnedText;
 }
 
 namespace kiki {

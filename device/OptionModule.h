@@ -31,6 +31,11 @@ public:
     // Sends one learned code (480 hexadecimal digits) through output port portIndex (0..3)
     // of the learning unit on RemoconPort. Returns the error text, "" on success.
     QString SendRemocon(const std::string& codeText, int portIndex) const;
+
+    // Shows the learning dialog over owner until the unit has learned a code or the learn
+    // has failed or been stopped. Returns the code text (480 hexadecimal digits), or ""
+    // when nothing was learned.
+    std::string LearnRemocon(QWidget* owner);
 };
 
 extern TOptionMdl* OptionMdl;

@@ -2,16 +2,532 @@
 
 #include "CButtonInfo.h"
 #include "CPanelTable.h"
+#include "Cp932.h"
+#include "MessageBox.h"
+#include "OptionModule.h"
+#include "RelayPort.h"
+#include "RemoconBaseFrame.h"
+#include "RemoconFrame.h"
+#include "RenzokuThread.h"
+#include "UiFont.h"
+#include "ui_EditCommandForm.h"
 
-// The window's controls are being built; until then it opens empty and changes nothing.
-TEditCommandFm::TEditCommandFm(QWidget* owner) : QDialog(owner) {
-    setWindowTitle(QStringLiteral(u"コマンド登録"));
+#include <QEventLoop>
+#include <QTimer>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using kiki::panel::CellCode;
+using kiki::panel::CommandTable;
+
+// The command list holds at most this many kinds.
+constexpr size_t MaxCommandEntries = 99;
+
+// Line limits of the table file (998 bytes a line) for what the editor stores: the cell
+// memo follows "    KK='", a learned-code text "    KK=", a command line "K=".
+constexpr size_t MaxCellMemoBytes = 990;
+constexpr size_t MaxLearnedTextBytes = 991; // row memo + TAB + code
+constexpr size_t MaxCommandLineBytes = 996;
+// A code text shorter than this was never learned.
+constexpr size_t MinCodeTextBytes = 50;
+// Between the codes of a sequence, unless the user is asked.
+constexpr int SequencePauseMs = 50;
+
+// The kind of the entry at index, or 0 when there is none.
+char kindAt(int index) {
+    return index >= 0 && static_cast<size_t>(index) < CommandTable.size() &&
+                   static_cast<size_t>(index) < MaxCommandEntries
+               ? CommandTable[static_cast<size_t>(index)].kind
+               : 0;
+}
+
+// The memo and the code of a stored learned-code text: the text splits at TAB bytes into
+// its non-empty pieces. A text that begins with a TAB has no memo; otherwise the memo is
+// the first piece and the code the next. Pieces after the code are not used.
+std::pair<std::string, std::string> splitLearnedText(std::string_view text) {
+    std::vector<std::string_view> pieces;
+    for (size_t i = 0; i < text.size();) {
+        const size_t tab = std::min(text.find('\t', i), text.size());
+        if (tab > i) {
+            pieces.push_back(text.substr(i, tab - i));
+        }
+        i = tab + 1;
+    }
+    const bool noMemo = text.starts_with('\t');
+    const size_t codeAt = noMemo ? 0 : 1;
+    return {noMemo || pieces.empty() ? std::string() : std::string(pieces[0]),
+            codeAt < pieces.size() ? std::string(pieces[codeAt]) : std::string()};
+}
+
+// The output port of the test sends. The option module lives for the whole run; a window
+// made without one (a test of another window) still opens.
+void setCurrentSendPort(int port) {
+    if (OptionMdl != nullptr) {
+        OptionMdl->CurrentSendPort = port;
+    }
+}
+
+// The relay number a cell's byte stands for: '0'-'9' 0 to 9, 'A'-'V' 10 to 31.
+QString relayNumberText(char byte) {
+    if (byte >= 'A' && byte <= 'V') {
+        return QString::number(byte - 'A' + 10);
+    }
+    return kiki::cp932::toUnicode(std::string(1, byte));
+}
+
+} // namespace
+
+TEditCommandFm::TEditCommandFm(QWidget* owner)
+    : QDialog(owner), ui(std::make_unique<Ui::TEditCommandFm>()) {
+    ui->setupUi(this);
+    setFont(kiki::uiFont(11));
+    move(0, 0);
+    for (QLineEdit* oneKey : {ui->PanelName, ui->RelayNumber}) {
+        oneKey->setAttribute(Qt::WA_InputMethodEnabled, false);
+    }
+
+    connect(ui->Command, &QComboBox::activated, this, &TEditCommandFm::CommandChange);
+    connect(ui->PanelName, &QLineEdit::textChanged, this, &TEditCommandFm::UpdatePanelFileName);
+    connect(ui->SendPortCB, &QComboBox::currentIndexChanged, this,
+            &TEditCommandFm::SendPortCBChange);
+    connect(ui->Repeat, &QCheckBox::clicked, this, &TEditCommandFm::UpdateOptionChecks);
+    connect(ui->StillStop, &QCheckBox::clicked, this, &TEditCommandFm::UpdateOptionChecks);
+    connect(ui->RemoconBaseFrame, &TRemoconBaseFr::RowsChanged, this,
+            &TEditCommandFm::UpdateOptionChecks);
+    connect(ui->AddRemokon, &QPushButton::clicked, this, &TEditCommandFm::AddRemokonClick);
+    connect(ui->AllDelete, &QPushButton::clicked, this, &TEditCommandFm::AllDeleteClick);
+    connect(ui->TestRemocon, &QPushButton::clicked, this, &TEditCommandFm::TestRemoconClick);
+    connect(ui->RelayTestButton, &QPushButton::clicked, this,
+            &TEditCommandFm::RelayTestButtonClick);
+    connect(ui->TourokuButton, &QPushButton::clicked, this, &TEditCommandFm::TourokuButtonClick);
+    connect(ui->TyuusiButton, &QPushButton::clicked, this, &TEditCommandFm::TyuusiButtonClick);
+
+    FormCreate();
 }
 
 TEditCommandFm::~TEditCommandFm() = default;
+
+void TEditCommandFm::FormCreate() {
+    for (size_t i = 0; i < CommandTable.size() && i < MaxCommandEntries; ++i) {
+        if (CommandTable[i].kind == 0) {
+            break;
+        }
+        ui->Command->addItem(QString::fromUtf8(CommandTable[i].nameUtf8));
+    }
+    ui->Command->setCurrentIndex(-1);
+    for (QWidget* group : {ui->GroupRelay, ui->GroupBuffalo, ui->GroupPanel, ui->GroupGaibu}) {
+        group->hide();
+    }
+    UpdateOptionChecks();
+}
 
 void TEditCommandFm::LoadCell(kiki::panel::CButtonInfo& cell,
                               const kiki::panel::CPanelTable* table) {
     Cell = &cell;
     Table = table;
+    const CellCode code = cell.GetCode();
+    Kind = code[0] >= '0' && code[0] <= '9' ? '#' : code[0];
+
+    int selected = -1;
+    for (int i = 0; i < ui->Command->count(); ++i) {
+        if (kindAt(i) == Kind) {
+            selected = i;
+            break;
+        }
+    }
+    ui->Command->setCurrentIndex(selected);
+    ShowGroup();
+
+    switch (Kind) {
+    case '#': {
+        ui->MemoEdit->setText(memo_.load(cell.GetMemo()));
+        const int port = cell.GetSendPort() >= 0 && cell.GetSendPort() < ui->SendPortCB->count()
+                             ? cell.GetSendPort()
+                             : 0;
+        ui->SendPortCB->setCurrentIndex(port);
+        setCurrentSendPort(port);
+        for (int i = 0; i < cell.GetCodeCount() && i < kiki::panel::TextSlots; ++i) {
+            TRemoconFr* row = ui->RemoconBaseFrame->AddRow({});
+            if (row == nullptr) {
+                break;
+            }
+            auto [memo, codeText] = splitLearnedText(cell.GetText(i));
+            row->LoadMemo(memo);
+            row->SetCodeText(codeText);
+        }
+        QCheckBox* box = code[3] == '+'   ? ui->Repeat
+                         : code[3] == '-' ? ui->StillStop
+                         : code[3] == 'N' ? ui->NextButton
+                                          : nullptr;
+        if (box != nullptr) {
+            box->setChecked(true);
+        }
+        UpdateOptionChecks();
+        break;
+    }
+    case 'G':
+        ui->PanelName->setText(kiki::cp932::toUnicode(std::string(1, code[1])));
+        UpdatePanelFileName();
+        break;
+    case 'R':
+        ui->GaibuCommand->setText(gaibuCommand_.load(cell.GetGaibuCommand()));
+        break;
+    case 'X': {
+        ui->RelayNumber->setText(relayNumberText(code[1]));
+        QRadioButton* item = code[3] == ' '   ? ui->RelayAction1
+                             : code[3] == '-' ? ui->RelayAction2
+                                              : ui->RelayAction0;
+        item->setChecked(true);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void TEditCommandFm::ShowGroup() {
+    for (QWidget* group : {ui->GroupRelay, ui->GroupBuffalo, ui->GroupPanel, ui->GroupGaibu}) {
+        group->hide();
+    }
+    QWidget* picked = nullptr;
+    switch (Kind) {
+    case 'X':
+        picked = ui->GroupRelay;
+        break;
+    case '#':
+        UpdateOptionChecks();
+        picked = ui->GroupBuffalo;
+        break;
+    case 'G':
+        picked = ui->GroupPanel;
+        break;
+    case 'R':
+        picked = ui->GroupGaibu;
+        break;
+    default:
+        break;
+    }
+    if (picked != nullptr) {
+        picked->move(picked->x(), ui->Command->y());
+        picked->show();
+    }
+}
+
+void TEditCommandFm::CommandChange(int index) {
+    const char kind = kindAt(index);
+    if (kind == Kind) {
+        return;
+    }
+    Kind = kind;
+    switch (Kind) {
+    case '#':
+        ui->MemoEdit->clear();
+        memo_.clear();
+        // A test sends on the port the user sees.
+        setCurrentSendPort(ui->SendPortCB->currentIndex());
+        break;
+    case 'G':
+        ui->PanelName->clear();
+        UpdatePanelFileName();
+        break;
+    case 'R':
+        ui->GaibuCommand->clear();
+        gaibuCommand_.clear();
+        break;
+    case 'X':
+        ui->RelayAction0->setChecked(true);
+        ui->RelayNumber->setText(QStringLiteral("0"));
+        break;
+    default:
+        break;
+    }
+    ShowGroup();
+}
+
+void TEditCommandFm::UpdatePanelFileName() {
+    QPalette colour = ui->PanelFileName->palette();
+    if (ui->PanelName->text().isEmpty()) {
+        ui->PanelFileName->setText(QStringLiteral(u"パネル名の最後の１文字を入れてください"));
+        colour.setColor(QPalette::WindowText, Qt::red);
+    } else {
+        ui->PanelFileName->setText(
+            QStringLiteral(u"機器操作%1.tbl　に切り替える").arg(ui->PanelName->text()));
+        colour.setColor(QPalette::WindowText, Qt::black);
+    }
+    ui->PanelFileName->setPalette(colour);
+}
+
+void TEditCommandFm::UpdateOptionChecks() {
+    const int n = ui->RemoconBaseFrame->RowCount();
+    const bool repeat = ui->Repeat->isChecked();
+    const bool stillStop = ui->StillStop->isChecked();
+    ui->Repeat->setEnabled(n == 1 && !stillStop);
+    ui->StillStop->setEnabled(n == 1 && !(repeat && !stillStop));
+    ui->NextButton->setEnabled(n >= 2);
+}
+
+void TEditCommandFm::AddRemokonClick() {
+    const std::string learned = OptionMdl->LearnRemocon(this);
+    if (!learned.empty()) {
+        ui->RemoconBaseFrame->AddRow(learned);
+        UpdateOptionChecks();
+    }
+}
+
+void TEditCommandFm::AllDeleteClick() {
+    const int n = ui->RemoconBaseFrame->RowCount();
+    if (n == 0) {
+        return;
+    }
+    const QString question = n == 1 ? QStringLiteral(u"このデータを削除しても良いですか？")
+                                    : QStringLiteral(u"これら全てのデータを削除しても良いですか？");
+    if (kiki::MessageBox::question(this, question, QStringLiteral(u"注意"))) {
+        ui->RemoconBaseFrame->ClearRows();
+        UpdateOptionChecks();
+    }
+}
+
+void TEditCommandFm::SendPortCBChange(int index) {
+    setCurrentSendPort(index);
+}
+
+void TEditCommandFm::TyuusiButtonClick() {
+    if (kiki::MessageBox::question(this, QStringLiteral(u"キャンセルしても良いですか？"),
+                                   QStringLiteral(u"注意"))) {
+        reject();
+    }
+}
+
+void TEditCommandFm::RelayTestButtonClick() {
+    int action = -1;
+    const QRadioButton* items[] = {ui->RelayAction0, ui->RelayAction1, ui->RelayAction2};
+    for (int i = 0; i < 3; ++i) {
+        if (items[i]->isChecked()) {
+            action = i;
+        }
+    }
+    kiki::device::RelayTest(ui->RelayNumber->text(), action, OptionMdl->RelayPort, this);
+}
+
+void TEditCommandFm::refuse(const QString& text, QWidget* field) {
+    kiki::MessageBox::warning(this, text, QStringLiteral(u"警告"));
+    if (field != nullptr) {
+        field->setFocus();
+    }
+}
+
+void TEditCommandFm::TourokuButtonClick() {
+    if (Cell == nullptr) {
+        return;
+    }
+    bool stored = true;
+    switch (Kind) {
+    case ' ':
+        Cell->PutCode({' ', ' ', ' ', ' '});
+        break;
+    case 'Q':
+        Cell->PutCode({'Q', ' ', ' ', ' '});
+        break;
+    case '#':
+        stored = StoreRemocon();
+        break;
+    case 'G':
+        stored = StorePanel();
+        break;
+    case 'R':
+        stored = StoreGaibu();
+        break;
+    case 'X':
+        stored = StoreRelay();
+        break;
+    default:
+        break;
+    }
+    if (stored) {
+        accept();
+    }
+}
+
+// Everything is checked before the cell is touched: a refusal leaves it as it was.
+bool TEditCommandFm::StoreRemocon() {
+    TRemoconBaseFr* list = ui->RemoconBaseFrame;
+    const int n = list->RowCount();
+    if (n == 0) {
+        refuse(QStringLiteral(u"リモコン送信データがありません"));
+        return false;
+    }
+    for (int i = 0; i < n; ++i) {
+        if (list->RowAt(i)->CodeText().size() < MinCodeTextBytes) {
+            refuse(QStringLiteral(u"送信データが学習されていないものがあります。"));
+            return false;
+        }
+    }
+    const int index = Cell->GetIndex();
+    if (index < 0 || index > kiki::panel::MaxLearnedRemoteIndex) {
+        // Keys from "A0" on start with a letter and would not be read as learned codes.
+        refuse(QStringLiteral(u"このボタン（%1番）には学習リモコン送信を登録できません。"
+                              u"登録できるのは0番から%2番までのボタンです。")
+                   .arg(index)
+                   .arg(kiki::panel::MaxLearnedRemoteIndex));
+        return false;
+    }
+    if (n > kiki::panel::MaxCodes) {
+        refuse(QStringLiteral(u"学習データは１つのボタンに%1個までです（今は%2個）。"
+                              u"削除してから登録してください。")
+                   .arg(kiki::panel::MaxCodes)
+                   .arg(n));
+        return false;
+    }
+
+    std::string memo;
+    QString refusal = memo_.encode(ui->MemoEdit->text(),
+                                   {QStringLiteral(u"メモ"), MaxCellMemoBytes, false, false}, memo);
+    if (!refusal.isEmpty()) {
+        refuse(refusal, ui->MemoEdit);
+        return false;
+    }
+    std::vector<std::string> texts;
+    for (int i = 0; i < n; ++i) {
+        TRemoconFr* row = list->RowAt(i);
+        const std::string& code = row->CodeText();
+        const QString field = QStringLiteral(u"%1番目のデータのメモ").arg(i + 1);
+        std::string rowMemo;
+        refusal = code.size() < MaxLearnedTextBytes
+                      ? row->Memo().encode(
+                            row->MemoText(),
+                            {field, MaxLearnedTextBytes - 1 - code.size(), true, true}, rowMemo)
+                      : QStringLiteral(u"%1番目のデータが長すぎます（%2バイト）。")
+                            .arg(i + 1)
+                            .arg(code.size());
+        if (!refusal.isEmpty()) {
+            list->ensureWidgetVisible(row);
+            refuse(refusal, row->findChild<QWidget*>(QStringLiteral("MemoEdit")));
+            return false;
+        }
+        texts.push_back(rowMemo + '\t' + code);
+    }
+
+    Cell->SetSendPort(ui->SendPortCB->currentIndex());
+    const std::string key = kiki::panel::learnedRemoteKey(index);
+    char modifier = ' ';
+    if (ui->StillStop->isChecked()) {
+        modifier = '-';
+    }
+    if (ui->Repeat->isChecked()) {
+        modifier = '+';
+    }
+    if (n >= 2) {
+        modifier = ui->NextButton->isChecked() ? 'N' : ' ';
+    }
+    Cell->PutCode({key[0], key[1], ' ', modifier});
+    Cell->ClearData();
+    Cell->AddLine("'" + memo);
+    for (const std::string& text : texts) {
+        Cell->AddLine(text);
+    }
+    return true;
+}
+
+bool TEditCommandFm::StorePanel() {
+    const QString name = ui->PanelName->text();
+    if (name.size() != 1 || name[0].unicode() >= 0x80 || !name[0].isLetterOrNumber()) {
+        return false;
+    }
+    Cell->PutCode({'G', static_cast<char>(name[0].unicode()), ' ', ' '});
+    return true;
+}
+
+bool TEditCommandFm::StoreGaibu() {
+    std::string command;
+    const QString refusal = gaibuCommand_.encode(
+        ui->GaibuCommand->text(),
+        {QStringLiteral(u"外部プログラムのコマンド"), MaxCommandLineBytes, false, false}, command);
+    if (!refusal.isEmpty()) {
+        refuse(refusal, ui->GaibuCommand);
+        return false;
+    }
+    if (command.size() < 2) {
+        return false;
+    }
+    if (Table != nullptr) {
+        // Each such cell needs a key letter of its own: the panel could not be saved.
+        int others = 0;
+        for (const auto& b : Table->Buttons) {
+            others += &b != Cell && b.GetCode()[0] == 'R' ? 1 : 0;
+        }
+        if (others >= kiki::panel::MaxExternalPrograms) {
+            refuse(kiki::panel::tooManyExternalProgramsText());
+            return false;
+        }
+    }
+    Cell->PutCode({'R', ' ', ' ', ' '});
+    Cell->ClearData();
+    Cell->SetGaibuCommand(command);
+    return true;
+}
+
+bool TEditCommandFm::StoreRelay() {
+    const long number = kiki::device::relayNumberOf(ui->RelayNumber->text());
+    if (number < 0 || number > 31) {
+        return false;
+    }
+    const char relay = static_cast<char>(number < 10 ? '0' + number : 'A' + number - 10);
+    const char action = ui->RelayAction0->isChecked()   ? '&'
+                        : ui->RelayAction2->isChecked() ? '-'
+                                                        : ' ';
+    Cell->PutCode({'X', relay, ' ', action});
+    return true;
+}
+
+// The whole command as the options say: one code once, one code held down, or several
+// codes in order with a pause or a question between them. Send failures are not shown.
+void TEditCommandFm::TestRemoconClick() {
+    TRemoconBaseFr* list = ui->RemoconBaseFrame;
+    const int n = list->RowCount();
+    if (n == 0) {
+        return;
+    }
+    // The sends process window messages: the rows may change meanwhile.
+    std::vector<std::string> codes;
+    for (int i = 0; i < n; ++i) {
+        codes.push_back(list->RowAt(i)->CodeText());
+    }
+    if (n == 1) {
+        if (ui->StillStop->isChecked()) {
+            holdDown(codes.front());
+        } else {
+            OptionMdl->SendRemocon(codes.front(), OptionMdl->CurrentSendPort);
+        }
+        return;
+    }
+    const bool askNext = ui->NextButton->isChecked();
+    for (size_t i = 0; i < codes.size(); ++i) {
+        OptionMdl->SendRemocon(codes[i], OptionMdl->CurrentSendPort);
+        if (i + 1 == codes.size()) {
+            break;
+        }
+        if (askNext) {
+            kiki::MessageBox::info(this, QStringLiteral(u"次の送信"));
+        } else {
+            QEventLoop pause;
+            QTimer::singleShot(SequencePauseMs, &pause, &QEventLoop::quit);
+            pause.exec();
+        }
+    }
+}
+
+void TEditCommandFm::holdDown(const std::string& codeText) {
+    TRenzokuSendThread worker(OptionMdl->RemoconPort);
+    worker.CodeText = codeText;
+    worker.PortIndex = OptionMdl->CurrentSendPort;
+    worker.Start();
+    kiki::MessageBox::info(this, QStringLiteral(u"止める"));
+    // The send under way finishes; no window message is handled meanwhile.
+    worker.requestInterruption();
+    while (worker.Running.load()) {
+        QThread::msleep(1);
+    }
 }

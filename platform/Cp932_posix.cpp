@@ -65,7 +65,8 @@ QString toUnicode(std::string_view bytes) {
     Converter conv("UTF-16LE", "CP932");
     QString out;
     out.reserve(static_cast<qsizetype>(bytes.size()));
-    std::vector<char> buf(bytes.size() * 4 + 16);
+    // A fixed piece at a time: a text of megabytes needs no second buffer of its size.
+    std::vector<char> buf(std::min<size_t>(bytes.size() * 2 + 16, 16384));
     char* in = const_cast<char*>(bytes.data());
     size_t inLeft = bytes.size();
     while (inLeft > 0) {

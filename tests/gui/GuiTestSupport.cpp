@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QThreadPool>
 #include <QtTest>
 
 namespace kiki::test {
@@ -17,6 +18,10 @@ void prepareEnvironment(const QTemporaryDir& home) {
     qputenv("LC_ALL", "C.UTF-8");
     // Nothing may reach the real user's settings, whatever a test forgets to override.
     qunsetenv("KIKIPANEL_SETTINGS_FILE");
+}
+
+void paintOnOneThread() {
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
 }
 
 void TestHome::reset() {

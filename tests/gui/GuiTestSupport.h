@@ -49,6 +49,11 @@ private:
 // given temporary folder so that nothing reaches the real user's files.
 void prepareEnvironment(const QTemporaryDir& home);
 
+// Keeps Qt's raster painting on the GUI thread. Qt hands parts of large fills and image
+// draws to its global thread pool and synchronises them inside its own (uninstrumented)
+// libraries, which the thread sanitizer would report as races between pooled threads.
+void paintOnOneThread();
+
 } // namespace kiki::test
 
 // A test executable's main: QApplication, environment, the test object, QTest::qExec.
@@ -58,6 +63,7 @@ void prepareEnvironment(const QTemporaryDir& home);
         kiki::test::prepareEnvironment(home);                                                      \
         QApplication app(argc, argv);                                                              \
         QLocale::setDefault(QLocale::c());                                                         \
+        kiki::test::paintOnOneThread();                                                            \
         TestClass tc;                                                                              \
         return QTest::qExec(&tc, argc, argv);                                                      \
     }

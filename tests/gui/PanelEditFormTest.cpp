@@ -1,0 +1,496 @@
+// The panel editor: size and place, the hover frame and what it repaints, clicks on cells,
+// labels drawn into the picture, the tooltip, and every way out with unsaved work.
+#include "PanelEditForm.h"
+#include "AtomicWrite.h"
+#include "BmpFile.h"
+#include "CPanelTable.h"
+#include "EditCommandForm.h"
+#include "GuiTestSupport.h"
+#include "InputStrForm.h"
+#include "MessageBox.h"
+#include "PanelTestSupport.h"
+#include "TableFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPaintEvent>
+#include <QScreen>
+#include <QTextDocument>
+#include <QToolTip>
+#include <QtTest>
+#include <memory>
+
+using kiki::MessageBox;
+using kiki::test::ModalAction;
+using kiki::test::sj;
+
+namespace {
+
+// Collects the regions the window is asked to repaint.
+class PaintRecorder : public QObject {
+public:
+    QRegion region;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            region += static_cast<QPaintEvent*>(event)->region();
+        }
+        return false;
+    }
+};
+
+const QString saveQuestion = QStringLiteral(u"ヴァントレルに反映させますか？");
+const QString cancelQuestion = QStringLiteral(u"キャンセルして良いですか？");
+
+// A grid row of blank cells.
+std::string blankRows(int columns, int rows) {
+    std::string s;
+    for (int r = 0; r < rows; ++r) {
+        s += std::string(static_cast<size_t>(columns) * 4, ' ') + "\r\n";
+    }
+    return s;
+}
+
+QByteArray blankTable(int columns, int rows, int width, int height) {
+    return QByteArray::fromStdString(sj("機器操作A.bmp") + "\r\n" + std::to_string(width) + "," +
+                                     std::to_string(height) + "," + std::to_string(columns) + "," +
+                                     std::to_string(rows) + "\r\n" + blankRows(columns, rows) +
+                                     "\r\n" + sj("<バッファローリモコンデータ>") + "\r\n<END>\r\n");
+}
+
+// Three by two cells of 40 x 30 pixels, one of each command kind and an empty one.
+QByteArray kindsTable() {
+    using kiki::test::codeText;
+    using kiki::test::crlf;
+    return QByteArray::fromStdString(crlf({
+        sj("機器操作A.bmp"),
+        "40,30,3,2",
+        "X5 &01 +GB  ",
+        "R0  Q       ",
+        "",
+        sj("<バッファローリモコンデータ>"),
+        sj("    01='テレビ電源"),
+        sj("    01=SendPortＢ黄"),
+        "    01=" + codeText("on", 0x11),
+        "    01=" + codeText("", 0x22),
+        "",
+        "<END>",
+        "",
+        sj("<外部コマンド>"),
+        "0=notepad.exe <a>&b",
+        "<END>",
+    }));
+}
+
+QImage whitePicture(int width, int height) {
+    QImage picture(width, height, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    return picture;
+}
+
+QByteArray bmpOf(const QImage& picture) {
+    return kiki::panel::bmpFileBytes(picture);
+}
+
+} // namespace
+
+class PanelEditFormTest : public kiki::test::PanelWindowTest {
+    Q_OBJECT
+
+    std::unique_ptr<kiki::panel::CPanelTable> table;
+    std::unique_ptr<TPanelEditFm> editor;
+
+    QString tablePath() const {
+        return QDir(kiki::test::workFolder()).filePath(QStringLiteral(u"機器操作A.tbl"));
+    }
+    QString bitmapPath() const {
+        return QDir(kiki::test::workFolder()).filePath(QStringLiteral(u"機器操作A.bmp"));
+    }
+
+    // Writes the panel, reads and checks it as the main window does, and shows the editor.
+    void open(const QByteArray& tableText, const QByteArray& bmp) {
+        kiki::test::writeWorkFile(QStringLiteral(u"機器操作A.tbl"), tableText);
+        kiki::test::writeWorkFile(QStringLiteral(u"機器操作A.bmp"), bmp);
+        table = std::make_unique<kiki::panel::CPanelTable>();
+        QCOMPARE(table->ReadTable(kiki::folders::toPath(tablePath())), QString());
+        QCOMPARE(table->CheckBitmap(), QString());
+        editor = std::make_unique<TPanelEditFm>(nullptr);
+        QVERIFY(editor->Bind(*table));
+        editor->show();
+        QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
+    }
+    void openKinds() { open(kindsTable(), kiki::test::gridBmp(3, 2, 40, 30)); }
+
+    static QPoint centre(int column, int row) { return {column * 40 + 20, row * 30 + 15}; }
+
+    // A left click whose command editor ends with the given result.
+    bool clickCommandEditor(QPoint at, bool registered) {
+        const auto act = ModalAction::on<TEditCommandFm>(
+            [registered](TEditCommandFm* d) { registered ? d->accept() : d->reject(); });
+        QTest::mouseClick(editor.get(), Qt::LeftButton, {}, at);
+        return act->ran();
+    }
+
+    // A right click whose string input ends with OK and the text, or with Cancel.
+    void rightClickLabel(QPoint at, const QString& text, bool ok = true) {
+        const auto act = ModalAction::on<TInputStringFm>([&](TInputStringFm* d) {
+            kiki::test::typeText(d->VString(), text);
+            kiki::test::clickButton(d, ok ? "Button1" : "Button2");
+        });
+        QTest::mouseClick(editor.get(), Qt::RightButton, {}, at);
+        QVERIFY(act->ran());
+    }
+
+    QImage shown() { return editor->grab(QRect(QPoint(0, 0), editor->Picture().size())).toImage(); }
+
+private slots:
+    void init() { setUpTest(); }
+    void cleanup() {
+        editor.reset();
+        table.reset();
+        tearDownTest();
+    }
+
+    void geometry_data() {
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<QSize>("client");
+
+        QTest::newRow("3 x 2 of 40 x 30") << 3 << 2 << 40 << 30 << QSize(120, 60 + 98);
+        // The buttons stay reachable beside a picture narrower than they are.
+        QTest::newRow("1 x 1 of 1 pixel") << 1 << 1 << 1 << 1 << QSize(107, 1 + 98);
+        QTest::newRow("larger than the screen") << 24 << 24 << 100 << 100 << QSize(2400, 2498);
+    }
+
+    // The picture above the 98-pixel button panel, centred on the screen.
+    void geometry() {
+        QFETCH(int, columns);
+        QFETCH(int, rows);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(QSize, client);
+
+        open(blankTable(columns, rows, width, height),
+             bmpOf(whitePicture(columns * width, rows * height)));
+        QCOMPARE(editor->size(), client);
+        QCOMPARE(editor->minimumSize(), client);
+        QCOMPARE(editor->maximumSize(), client);
+        QCOMPARE(editor->findChild<QWidget*>(QStringLiteral("Panel1"))->geometry(),
+                 QRect(0, rows * height, client.width(), 98));
+        const QRect screen = editor->screen()->geometry();
+        QCOMPARE(editor->pos(), QPoint((screen.width() - client.width()) / 2,
+                                       (screen.height() - client.height()) / 2));
+        QCOMPARE(editor->windowTitle(), QStringLiteral("PanelEditFm"));
+        QVERIFY(!editor->IsModified());
+    }
+
+    // The red frame lies two pixels deep inside the highlighted cell, on the window only.
+    void hoverFrame() {
+        openKinds();
+        const QImage original = editor->Picture();
+        const QRgb red = qRgb(255, 0, 0);
+
+        QTest::mouseMove(editor.get(), centre(1, 0));
+        QTRY_COMPARE(editor->HoverIndex(), 1);
+        QImage s = shown();
+        for (const QPoint p : {QPoint(40, 0), QPoint(41, 1), QPoint(79, 29), QPoint(78, 28),
+                               QPoint(60, 0), QPoint(60, 29), QPoint(40, 15), QPoint(79, 15)}) {
+            QCOMPARE(s.pixel(p) & 0xffffff, red & 0xffffff);
+        }
+        for (const QPoint p : {QPoint(42, 2), QPoint(77, 27), QPoint(60, 15), QPoint(39, 0),
+                               QPoint(80, 0), QPoint(60, 30)}) {
+            QCOMPARE(s.pixel(p), original.pixel(p));
+        }
+        QCOMPARE(editor->Picture(), original);
+
+        // Into the next cell: the old frame goes, the new one comes.
+        QTest::mouseMove(editor.get(), centre(2, 1));
+        QTRY_COMPARE(editor->HoverIndex(), 5);
+        s = shown();
+        QCOMPARE(s.copy(0, 0, 80, 30), original.copy(0, 0, 80, 30));
+        QCOMPARE(s.pixel(80, 30) & 0xffffff, red & 0xffffff);
+        QCOMPARE(s.pixel(81, 31) & 0xffffff, red & 0xffffff);
+        QCOMPARE(editor->Picture(), original);
+    }
+
+    void repaintedRegions() {
+        openKinds();
+        PaintRecorder recorder;
+        editor->installEventFilter(&recorder);
+        QTest::qWait(50);
+
+        const auto cell = [](int c, int r) { return QRect(c * 40, r * 30, 40, 30); };
+        struct Step {
+            QPoint to;
+            QRegion repainted;
+        };
+        const Step steps[] = {
+            {{5, 5}, cell(0, 0)},                          // first highlight
+            {{35, 25}, QRegion()},                         // same cell: nothing
+            {{45, 25}, QRegion(cell(0, 0)) + cell(1, 0)},  // across a boundary: two cells
+            {{45, 35}, QRegion(cell(1, 0)) + cell(1, 1)},  // downwards
+            {{119, 59}, QRegion(cell(1, 1)) + cell(2, 1)}, // the last pixel of the grid
+        };
+        for (const Step& step : steps) {
+            recorder.region = QRegion();
+            QTest::mouseMove(editor.get(), step.to);
+            QTest::qWait(40);
+            QCOMPARE(recorder.region, step.repainted);
+        }
+    }
+
+    // A click acts on the highlighted cell: cell 0 before the pointer has moved; nothing
+    // outside the grid (the last pixel of a picture one pixel larger than the grid).
+    void clicks() {
+        open(kindsTable(), bmpOf(whitePicture(121, 61)));
+        QCOMPARE(editor->HoverIndex(), 0);
+        QVERIFY(clickCommandEditor(centre(2, 1), false));
+        QVERIFY(!editor->IsModified());
+
+        QTest::mouseMove(editor.get(), centre(1, 1));
+        QTRY_COMPARE(editor->HoverIndex(), 4);
+        QVERIFY(clickCommandEditor(centre(1, 1), true));
+        QVERIFY(editor->IsModified());
+
+        QTest::mouseMove(editor.get(), QPoint(120, 10));
+        QTRY_COMPARE(editor->HoverIndex(), -1);
+        QVERIFY(!clickCommandEditor(QPoint(120, 10), true));
+        const QImage before = editor->Picture();
+        const auto input =
+            ModalAction::on<TInputStringFm>([](TInputStringFm* d) { d->accept(); }, 300);
+        QTest::mouseClick(editor.get(), Qt::RightButton, {}, QPoint(120, 10));
+        QTest::qWait(400);
+        QVERIFY(!input->ran());
+        QCOMPARE(editor->Picture(), before);
+
+        // Over the button panel the pointer does not move the highlight.
+        QTest::mouseMove(editor.get(), centre(0, 0));
+        QTRY_COMPARE(editor->HoverIndex(), 0);
+        QTest::mouseMove(editor->findChild<QWidget*>(QStringLiteral("Panel1")), QPoint(60, 90));
+        QTest::qWait(30);
+        QCOMPARE(editor->HoverIndex(), 0);
+    }
+
+    // A right-click label goes into the picture at the cell's corner + 2, white behind it,
+    // and reaches the bitmap file only with a save. It does not count as a modification.
+    void labels() {
+        openKinds();
+        const QImage original = editor->Picture();
+        QTest::mouseMove(editor.get(), centre(1, 1));
+        QTRY_COMPARE(editor->HoverIndex(), 4);
+
+        rightClickLabel(centre(1, 1), QStringLiteral("AB"), false);
+        QCOMPARE(editor->Picture(), original);
+
+        rightClickLabel(centre(1, 1), QStringLiteral(u"電源"));
+        const QImage labelled = editor->Picture();
+        QVERIFY(!editor->IsModified());
+        int dark = 0;
+        for (int y = 0; y < labelled.height(); ++y) {
+            for (int x = 0; x < labelled.width(); ++x) {
+                const bool inLabel = x >= 42 && y >= 32 && x < 80 && y < 60;
+                if (!inLabel) {
+                    QCOMPARE(labelled.pixel(x, y), original.pixel(x, y));
+                } else if (qGray(labelled.pixel(x, y)) < 128) {
+                    ++dark;
+                }
+            }
+        }
+        QVERIFY(dark > 10);
+        QCOMPARE(labelled.pixel(42, 32), qRgb(255, 255, 255)); // the label's white background
+        QTRY_COMPARE(shown().copy(42, 32, 20, 10), labelled.copy(42, 32, 20, 10));
+        QCOMPARE(kiki::panel::readBmpFile(bitmapPath()),
+                 original.convertToFormat(QImage::Format_RGB32));
+
+        kiki::test::clickButton(editor.get(), "SaveButton");
+        QCOMPARE(kiki::panel::readBmpFile(bitmapPath()).convertToFormat(QImage::Format_RGB32),
+                 labelled);
+    }
+
+    void waysOut_data() {
+        QTest::addColumn<QString>("before"); // what the user did first
+        QTest::addColumn<QString>("way");    // how the window is left
+        QTest::addColumn<int>("answer");     // to the question, when asked
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("closed");
+
+        const int yes = int(MessageBox::Answer::Yes);
+        const int no = int(MessageBox::Answer::No);
+        QTest::newRow("nothing, cancel") << ""
+                                         << "TyuusiButton" << no << false << true;
+        QTest::newRow("editor cancelled, cancel") << "unregistered"
+                                                  << "TyuusiButton" << no << false << true;
+        QTest::newRow("label, cancel") << "label"
+                                       << "TyuusiButton" << no << false << true;
+        QTest::newRow("registered, cancel, No") << "registered"
+                                                << "TyuusiButton" << no << true << false;
+        QTest::newRow("registered, cancel, Yes") << "registered"
+                                                 << "TyuusiButton" << yes << true << true;
+        QTest::newRow("registered, saved, cancel") << "registered+saved"
+                                                   << "TyuusiButton" << no << false << true;
+        QTest::newRow("nothing, close box") << ""
+                                            << "close" << no << false << true;
+        QTest::newRow("registered, close box, No") << "registered"
+                                                   << "close" << no << true << false;
+        QTest::newRow("registered, close box, Yes") << "registered"
+                                                    << "close" << yes << true << true;
+        QTest::newRow("nothing, Escape") << ""
+                                         << "escape" << no << false << false;
+        QTest::newRow("registered, Escape") << "registered"
+                                            << "escape" << no << false << false;
+    }
+
+    void waysOut() {
+        QFETCH(QString, before);
+        QFETCH(QString, way);
+        QFETCH(int, answer);
+        QFETCH(bool, asked);
+        QFETCH(bool, closed);
+
+        openKinds();
+        const QByteArray savedTable = kiki::test::readFileBytes(tablePath());
+        if (before.startsWith(QLatin1String("registered"))) {
+            QVERIFY(clickCommandEditor(centre(0, 0), true));
+        } else if (before == QLatin1String("unregistered")) {
+            QVERIFY(clickCommandEditor(centre(0, 0), false));
+        } else if (before == QLatin1String("label")) {
+            rightClickLabel(centre(0, 0), QStringLiteral("x"));
+        }
+        if (before.endsWith(QLatin1String("+saved"))) {
+            kiki::test::clickButton(editor.get(), "SaveButton");
+            QVERIFY(!editor->IsModified());
+        }
+        messages->clear();
+        messages->queueAnswer(MessageBox::Answer(answer));
+
+        if (way == QLatin1String("close")) {
+            editor->close();
+        } else if (way == QLatin1String("escape")) {
+            QTest::keyClick(editor.get(), Qt::Key_Escape);
+        } else {
+            kiki::test::clickButton(editor.get(), qPrintable(way));
+        }
+        QCOMPARE(messages->texts(),
+                 asked ? std::vector<QString>{cancelQuestion} : std::vector<QString>{});
+        if (asked) {
+            QCOMPARE(messages->shown()[0].caption, QStringLiteral(u"注意"));
+        }
+        QCOMPARE(editor->isVisible(), !closed);
+        if (!before.endsWith(QLatin1String("+saved"))) {
+            QCOMPARE(kiki::test::readFileBytes(tablePath()), savedTable); // nothing written
+        }
+    }
+
+    void saves_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("fault"); // -1 none, 0 the bitmap fails, 1 the table file fails
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<bool>("closed");
+
+        QTest::newRow("save") << "SaveButton" << -1 << true << false;
+        QTest::newRow("save and quit") << "SaveQuit" << -1 << true << true;
+        QTest::newRow("save, bitmap fails") << "SaveButton" << 0 << false << false;
+        QTest::newRow("save, table fails") << "SaveButton" << 1 << false << false;
+        QTest::newRow("save and quit, bitmap fails") << "SaveQuit" << 0 << false << false;
+        QTest::newRow("save and quit, table fails") << "SaveQuit" << 1 << false << false;
+    }
+
+    // Modified is cleared, and the window closed, only by a save that succeeded; a failed
+    // one leaves the editor open with its work and the files as they were.
+    void saves() {
+        QFETCH(QString, button);
+        QFETCH(int, fault);
+        QFETCH(bool, saved);
+        QFETCH(bool, closed);
+
+        openKinds();
+        QVERIFY(clickCommandEditor(centre(0, 0), true));
+        rightClickLabel(centre(0, 0), QStringLiteral("L"));
+        const QByteArray oldTable = kiki::test::readFileBytes(tablePath());
+        const QByteArray oldBitmap = kiki::test::readFileBytes(bitmapPath());
+        messages->clear();
+        if (fault >= 0) {
+            kiki::panel::injectWriteFault(fault, 10);
+        }
+        kiki::test::clickButton(editor.get(), qPrintable(button));
+
+        QCOMPARE(editor->IsModified(), !saved);
+        QCOMPARE(editor->isVisible(), !closed);
+        if (saved) {
+            QCOMPARE(messages->texts(), std::vector<QString>{saveQuestion});
+            QCOMPARE(kiki::panel::readBmpFile(bitmapPath()), editor->Picture());
+            kiki::panel::CPanelTable reread;
+            QCOMPARE(reread.ReadTable(kiki::folders::toPath(tablePath())), QString());
+        } else {
+            QCOMPARE(messages->shown().size(), size_t(1));
+            QCOMPARE(messages->shown()[0].kind, MessageBox::Kind::Warning);
+            QCOMPARE(kiki::test::readFileBytes(tablePath()), oldTable);
+            if (fault == 0) { // the bitmap is written first, the table file after it
+                QCOMPARE(kiki::test::readFileBytes(bitmapPath()), oldBitmap);
+            }
+        }
+    }
+
+    void tooltips_data() {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("text");
+
+        QTest::newRow("relay") << 0 << 0
+                               << QStringLiteral(u"リレー\nリレー番号 5: １秒間ＯＮにする");
+        QTest::newRow("learned remote")
+            << 1 << 0
+            << QStringLiteral(u"学習リモコン送信\n学習コード 2 個、出力 Ｂ黄\n繰り返せるように\n"
+                              u"メモ: テレビ電源");
+        QTest::newRow("panel switch")
+            << 2 << 0 << QStringLiteral(u"パネル切替\n切替先: 機器操作B.tbl");
+        QTest::newRow("external program")
+            << 0 << 1 << QStringLiteral(u"外部プログラムの実行\nコマンドライン: notepad.exe <a>&b");
+        QTest::newRow("close") << 1 << 1 << QStringLiteral(u"閉じる");
+        QTest::newRow("none") << 2 << 1 << QStringLiteral(u"なし");
+    }
+
+    // Drawn by Qt over the highlighted cell, not into the picture.
+    void tooltips() {
+        QFETCH(int, column);
+        QFETCH(int, row);
+        QFETCH(QString, text);
+
+        openKinds();
+        const QImage original = editor->Picture();
+        const QPoint at = centre(column, row);
+        QTest::mouseMove(editor.get(), at);
+        QTRY_COMPARE(editor->HoverIndex(), row * 3 + column);
+        QHelpEvent help(QEvent::ToolTip, at, editor->mapToGlobal(at));
+        QApplication::sendEvent(editor.get(), &help);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QTextDocument doc;
+        doc.setHtml(QToolTip::text());
+        QCOMPARE(doc.toPlainText(), text);
+        QCOMPARE(editor->Picture(), original);
+        QToolTip::hideText();
+    }
+
+    // The bitmap went away between the check and the editor: the editor says so and is not
+    // shown.
+    void unreadableBitmapInBind() {
+        kiki::test::writeWorkFile(QStringLiteral(u"機器操作A.tbl"), kindsTable());
+        kiki::test::writeWorkFile(QStringLiteral(u"機器操作A.bmp"),
+                                  kiki::test::gridBmp(3, 2, 40, 30));
+        kiki::panel::CPanelTable t;
+        QCOMPARE(t.ReadTable(kiki::folders::toPath(tablePath())), QString());
+        QCOMPARE(t.CheckBitmap(), QString());
+        kiki::test::writeWorkFile(QStringLiteral(u"機器操作A.bmp"), QByteArray("BM broken"));
+        TPanelEditFm e(nullptr);
+        QVERIFY(!e.Bind(t));
+        QCOMPARE(messages->texts(),
+                 std::vector<QString>{QStringLiteral(u"ＢＭＰファイルが読めません")});
+        QCOMPARE(messages->shown()[0].caption, QStringLiteral("Error"));
+        QVERIFY(!e.isVisible());
+    }
+};
+
+KIKI_GUI_TEST_MAIN(PanelEditFormTest)
+#include "PanelEditFormTest.moc"

@@ -1,0 +1,223 @@
+// The main window's existing panels: the list and its mask, refresh, preview and opening.
+#include "GuiTestSupport.h"
+#include "MainForm.h"
+#include "MessageBox.h"
+#include "OptionModule.h"
+#include "PanelEditForm.h"
+#include "PanelTestSupport.h"
+#include "TableFixture.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QListWidget>
+#include <QTabWidget>
+#include <QtTest>
+#include <memory>
+#include <sys/stat.h>
+
+using kiki::test::ModalAction;
+using kiki::test::sj;
+
+namespace {
+
+// A table file of 3 x 2 blank cells of 40 x 30 naming the given bitmap.
+QByteArray tableNaming(const char* bitmapUtf8) {
+    return QByteArray::fromStdString(
+        kiki::test::crlf({sj(bitmapUtf8), "40,30,3,2", std::string(12, ' '), std::string(12, ' '),
+                          "", sj("<バッファローリモコンデータ>"), "<END>"}));
+}
+
+QString work(const QString& name) {
+    return QDir(kiki::test::workFolder()).filePath(name);
+}
+
+void makeFifo(const QString& name) {
+    QDir().mkpath(kiki::test::workFolder());
+    QVERIFY(::mkfifo(QFile::encodeName(work(name)).constData(), 0600) == 0);
+}
+
+} // namespace
+
+class PanelListTest : public kiki::test::PanelWindowTest {
+    Q_OBJECT
+
+    QListWidget* list() { return form->findChild<QListWidget*>(QStringLiteral("FileListBox")); }
+    QLabel* preview() { return form->findChild<QLabel*>(QStringLiteral("Preview")); }
+    QStringList listed() {
+        QStringList names;
+        for (int i = 0; i < list()->count(); ++i) {
+            names << list()->item(i)->text();
+        }
+        return names;
+    }
+    // A click on the item, as the user selects it.
+    void select(const QString& name) {
+        const auto found = list()->findItems(name, Qt::MatchExactly);
+        QVERIFY2(found.size() == 1, qPrintable(name));
+        list()->scrollToItem(found.front());
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {},
+                          list()->visualItemRect(found.front()).center());
+        QVERIFY(found.front()->isSelected());
+    }
+    QImage previewImage() { return preview()->pixmap().toImage(); }
+
+    // Panels for the preview and opening tests; G is sound, the others fail in one way each.
+    void writePanels() {
+        kiki::test::writeWorkFile(QStringLiteral(u"機器操作G.tbl"), tableNaming("Grid.BMP"));
+        kiki::test::writeWorkFile(QStringLiteral("grid.bmp"), kiki::test::gridBmp(3, 2, 40, 30));
+        kiki::test::writeWorkFile(QStringLiteral(u"機器操作h.TBL"), tableNaming("grid.bmp"));
+        kiki::test::writeWorkFile(QStringLiteral(u"機器操作M.tbl"), tableNaming("missing.bmp"));
+        kiki::test::writeWorkFile(QStringLiteral(u"機器操作B.tbl"), tableNaming("broken.bmp"));
+        kiki::test::writeWorkFile(QStringLiteral("broken.bmp"),
+                                  QByteArray("BM\x10\0\0\0garbage", 13));
+        kiki::test::writeWorkFile(QStringLiteral(u"機器操作D.tbl"), tableNaming("dir.bmp"));
+        QVERIFY(QDir().mkpath(work(QStringLiteral("dir.bmp"))));
+        kiki::test::writeWorkFile(QStringLiteral(u"機器操作O.tbl"), tableNaming("../outside.bmp"));
+        QFile outside(QDir(home.documents()).filePath(QStringLiteral("outside.bmp")));
+        QVERIFY(outside.open(QIODevice::WriteOnly));
+        outside.write(kiki::test::gridBmp(3, 2, 40, 30));
+        outside.close();
+        kiki::test::writeWorkFile(QStringLiteral(u"機器操作E.tbl"), QByteArray());
+        kiki::test::writeWorkFile(QStringLiteral(u"機器操作X.tbl"), QByteArray("\r\n"));
+        kiki::test::writeWorkFile(QStringLiteral(u"機器操作S.tbl"), tableNaming("small.bmp"));
+        kiki::test::writeWorkFile(QStringLiteral("small.bmp"), kiki::test::gridBmp(2, 2, 40, 30));
+        kiki::test::writeWorkFile(QStringLiteral(u"機器操作あ.tbl"), tableNaming("grid.bmp"));
+        makeFifo(QStringLiteral(u"機器操作F.tbl"));
+    }
+
+private slots:
+    void init() { setUpTest(); }
+    void cleanup() { tearDownTest(); }
+
+    // "機器操作?.tbl", letter case ignored, "?" one character; plain files only; sorted.
+    void listShowsPanelFiles() {
+        for (const QString& name :
+             {QStringLiteral(u"機器操作A.tbl"), QStringLiteral(u"機器操作b.TBL"),
+              QStringLiteral(u"機器操作あ.tbl"), QStringLiteral(u"機器操作😀.tbl"),
+              QStringLiteral(u"機器操作AB.tbl"), QStringLiteral(u"機器操作.tbl"),
+              QStringLiteral("other.tbl"), QStringLiteral(u"機器操作C.tbl.bak"),
+              QStringLiteral(u"x機器操作C.tbl")}) {
+            kiki::test::writeWorkFile(name, "x");
+        }
+        QVERIFY(QDir().mkpath(work(QStringLiteral(u"機器操作D.tbl"))));
+        startUp();
+        QCOMPARE(
+            listed(),
+            (QStringList{QStringLiteral(u"機器操作A.tbl"), QStringLiteral(u"機器操作b.TBL"),
+                         QStringLiteral(u"機器操作あ.tbl"), QStringLiteral(u"機器操作😀.tbl")}));
+        QVERIFY(list()->selectedItems().isEmpty());
+    }
+
+    // "リスト更新" and showing the tab re-read the folder and leave nothing selected.
+    void refresh() {
+        kiki::test::writeWorkFile(QStringLiteral(u"機器操作A.tbl"), "x");
+        startUp();
+        select(QStringLiteral(u"機器操作A.tbl"));
+        kiki::test::writeWorkFile(QStringLiteral(u"機器操作Z.tbl"), "x");
+        QCOMPARE(listed().size(), 1);
+        kiki::test::clickButton(form.get(), "UpdateList");
+        QCOMPARE(listed(),
+                 (QStringList{QStringLiteral(u"機器操作A.tbl"), QStringLiteral(u"機器操作Z.tbl")}));
+        QVERIFY(list()->selectedItems().isEmpty());
+
+        select(QStringLiteral(u"機器操作Z.tbl"));
+        QVERIFY(QFile::remove(work(QStringLiteral(u"機器操作Z.tbl"))));
+        auto* tabs = form->findChild<QTabWidget*>(QStringLiteral("PageControl1"));
+        tabs->setCurrentIndex(0);
+        tabs->setCurrentIndex(1);
+        QCOMPARE(listed(), QStringList{QStringLiteral(u"機器操作A.tbl")});
+        QVERIFY(list()->selectedItems().isEmpty());
+
+        // With nothing selected "開く" does nothing.
+        kiki::test::clickButton(form.get(), "OpenButton");
+        QVERIFY(messages->shown().empty());
+    }
+
+    void previewKeepsPictureOnFailure_data() {
+        QTest::addColumn<QString>("panel");
+        QTest::newRow("bitmap missing") << QStringLiteral(u"機器操作M.tbl");
+        QTest::newRow("bitmap broken") << QStringLiteral(u"機器操作B.tbl");
+        QTest::newRow("bitmap is a folder") << QStringLiteral(u"機器操作D.tbl");
+        QTest::newRow("bitmap outside the folder") << QStringLiteral(u"機器操作O.tbl");
+        QTest::newRow("table file empty") << QStringLiteral(u"機器操作E.tbl");
+        QTest::newRow("table file a FIFO") << QStringLiteral(u"機器操作F.tbl");
+    }
+
+    // The preview finds the bitmap when only the letter case differs; whatever fails leaves
+    // the previous picture, without a message and without waiting.
+    void previewKeepsPictureOnFailure() {
+        QFETCH(QString, panel);
+        writePanels();
+        startUp();
+        QVERIFY(previewImage().isNull());
+        select(QStringLiteral(u"機器操作G.tbl"));
+        const QImage grid = previewImage();
+        QCOMPARE(grid.size(), QSize(120, 60));
+        QCOMPARE(grid.pixel(0, 0) & 0xffffff, 0u);
+        QCOMPARE(grid.pixel(1, 1) & 0xffffff, 0xffffffu);
+
+        select(panel);
+        QCOMPARE(previewImage(), grid);
+        QVERIFY(messages->shown().empty());
+    }
+
+    void open_data() {
+        QTest::addColumn<QString>("panel");
+        QTest::addColumn<bool>("removeFirst");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("caption");
+
+        const QString missing = QStringLiteral(u"指定されたファイルがありません");
+        const QString warning = QStringLiteral(u"警告");
+        QTest::newRow("sound panel")
+            << QStringLiteral(u"機器操作G.tbl") << false << QString() << QString();
+        QTest::newRow("lower-case identifier, upper-case suffix")
+            << QStringLiteral(u"機器操作h.TBL") << false << QString() << QString();
+        QTest::newRow("double-byte identifier")
+            << QStringLiteral(u"機器操作あ.tbl") << false << missing << warning;
+        QTest::newRow("removed since listed")
+            << QStringLiteral(u"機器操作M.tbl") << true << missing << warning;
+        QTest::newRow("a FIFO") << QStringLiteral(u"機器操作F.tbl") << false << missing << warning;
+        QTest::newRow("damaged table") << QStringLiteral(u"機器操作X.tbl") << false
+                                       << QStringLiteral(u"テーブルファイルが異常です") << "Error";
+        QTest::newRow("missing bitmap") << QStringLiteral(u"機器操作M.tbl") << false
+                                        << QStringLiteral(u"ＢＭＰファイルが読めません") << "Error";
+        QTest::newRow("bitmap of another size")
+            << QStringLiteral(u"機器操作S.tbl") << false
+            << QStringLiteral(u"画像のサイズと合いません") << "Error";
+    }
+
+    // "開く": read, check, then the panel editor until it closes; any failure is shown and
+    // no editor opens.
+    void open() {
+        QFETCH(QString, panel);
+        QFETCH(bool, removeFirst);
+        QFETCH(QString, text);
+        QFETCH(QString, caption);
+
+        writePanels();
+        startUp();
+        select(panel);
+        if (removeFirst) {
+            QVERIFY(QFile::remove(work(panel)));
+        }
+        QSize editorPicture;
+        const auto editor = ModalAction::on<TPanelEditFm>([&](TPanelEditFm* e) {
+            editorPicture = e->Picture().size();
+            kiki::test::clickButton(e, "TyuusiButton");
+        });
+        kiki::test::clickButton(form.get(), "OpenButton");
+        QCOMPARE(editor->ran(), text.isEmpty());
+        if (text.isEmpty()) {
+            QVERIFY(messages->shown().empty());
+            QCOMPARE(editorPicture, QSize(120, 60));
+        } else {
+            QCOMPARE(messages->texts(), std::vector<QString>{text});
+            QCOMPARE(messages->shown()[0].caption, caption);
+        }
+        QVERIFY(form->isVisible());
+    }
+};
+
+KIKI_GUI_TEST_MAIN(PanelListTest)
+#include "PanelListTest.moc"

@@ -1,0 +1,218 @@
+// The command editor's "テスト" of a learned-remote command against kikipanel-sim: one code
+// once, one code held down until "止める" is dismissed, several codes with pauses or with
+// "次の送信" between them; send failures pass silently.
+#include "CButtonInfo.h"
+#include "EditCommandForm.h"
+#include "EditorTestSupport.h"
+#include "RemoconBaseFrame.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QPushButton>
+#include <QtTest>
+#include <memory>
+
+using kiki::panel::CButtonInfo;
+using kiki::test::codeText;
+using kiki::test::sendBytes;
+
+namespace {
+
+// Receive times of the command bytes 't' and send times of the end answers 'E' from the
+// simulator's log ("<seconds> remocon rx 74").
+struct Timeline {
+    std::vector<double> commands;
+    std::vector<double> ends;
+};
+
+Timeline readTimeline(const QString& logPath) {
+    Timeline t;
+    QFile f(logPath);
+    if (!f.open(QIODevice::ReadOnly)) {
+        return t;
+    }
+    bool afterCode = false;
+    int codeBytes = 0;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        const QList<QByteArray> w = line.simplified().split(' ');
+        if (w.size() != 4 || w[1] != "remocon") {
+            continue;
+        }
+        const double at = w[0].toDouble();
+        if (w[2] == "rx") {
+            // The code block's bytes may include 0x74; only a byte that begins an exchange
+            // counts as a command.
+            if (codeBytes > 0) {
+                --codeBytes;
+                afterCode = codeBytes == 0;
+            } else if (w[3] == "74") {
+                t.commands.push_back(at);
+            } else if (w[3].startsWith('3')) {
+                codeBytes = 240;
+            }
+        } else if (w[2] == "tx" && w[3] == "45" && afterCode) {
+            t.ends.push_back(at);
+            afterCode = false;
+        }
+    }
+    return t;
+}
+
+} // namespace
+
+class TestRunTest : public QObject, kiki::test::EditorFixture {
+    Q_OBJECT
+
+private:
+    CButtonInfo cell;
+
+    // The editor on a learned-remote cell with n codes, sending on output port 1 (Ａ黒).
+    void openWithCodes(int n, const char* option) {
+        cell = CButtonInfo();
+        cell.SetCode({'0', '0', ' ', ' '}, 0);
+        cell.SendPort = 1;
+        for (int i = 0; i < n; ++i) {
+            cell.AddLine("\t" + codeText(16 * i));
+        }
+        openEditor(cell);
+        if (option != nullptr) {
+            QTest::mouseClick(form->findChild<QCheckBox*>(QString::fromLatin1(option)),
+                              Qt::LeftButton);
+        }
+    }
+    void test() {
+        QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("TestRemocon")),
+                          Qt::LeftButton);
+    }
+    static QByteArray sends(std::initializer_list<int> codes) {
+        QByteArray b;
+        for (const int i : codes) {
+            b += sendBytes(codeText(16 * i), 1);
+        }
+        return b;
+    }
+
+private slots:
+    void init() { setUp(); }
+    void cleanup() { tearDown(); }
+
+    void nothingToSend() {
+        kiki::test::SimProcess sim;
+        QVERIFY(sim.ready());
+        kiki::test::useSimulator(home, sim);
+        openWithCodes(0, nullptr);
+        test();
+        QCOMPARE(sim.remoconBytes(), QByteArray());
+        QVERIFY(messages->shown().empty());
+    }
+
+    void oneCodeOnce() {
+        kiki::test::SimProcess sim;
+        QVERIFY(sim.ready());
+        kiki::test::useSimulator(home, sim);
+        openWithCodes(1, nullptr);
+        test();
+        QCOMPARE(sim.remoconBytes(), sends({0}));
+        QVERIFY(messages->shown().empty());
+    }
+
+    // Held down: the code goes again and again while "止める" is up; once it is dismissed
+    // the send under way completes and no other starts.
+    void oneCodeHeldDown() {
+        kiki::test::SimProcess sim;
+        QVERIFY(sim.ready());
+        kiki::test::useSimulator(home, sim);
+        openWithCodes(1, "StillStop");
+        const QByteArray one = sends({0});
+        messages->whileShown(QStringLiteral(u"止める"), [&] {
+            QVERIFY(
+                QTest::qWaitFor([&] { return sim.remoconBytes().size() >= 3 * one.size(); }, 5000));
+        });
+        test();
+        const QByteArray atStop = sim.remoconBytes();
+        QTest::qWait(300);
+        const QByteArray later = sim.remoconBytes();
+        QCOMPARE(later, atStop);
+        QVERIFY(later.size() >= 3 * one.size());
+        QCOMPARE(later, one.repeated(int(later.size() / one.size())));
+        QCOMPARE(messages->shown().size(), size_t(1));
+        QCOMPARE(messages->shown()[0].caption, QString());
+        QCOMPARE(messages->shown()[0].kind, kiki::MessageBox::Kind::Info);
+    }
+
+    // With no unit the worker keeps trying until the user stops it; nothing is shown.
+    void heldDownWithoutUnit() {
+        kiki::test::SimProcess sim;
+        QVERIFY(sim.ready());
+        kiki::test::useSimulator(home, sim);
+        OptionMdl->RemoconPort = kiki::test::MissingCom;
+        openWithCodes(1, "StillStop");
+        messages->whileShown(QStringLiteral(u"止める"), [] { QTest::qWait(300); });
+        test();
+        QCOMPARE(messages->texts(), std::vector<QString>{QStringLiteral(u"止める")});
+    }
+
+    void threeCodesAskingBetween() {
+        kiki::test::SimProcess sim;
+        QVERIFY(sim.ready());
+        kiki::test::useSimulator(home, sim);
+        openWithCodes(3, "NextButton");
+        std::vector<QByteArray> seenAtBox;
+        messages->whileShown(QStringLiteral(u"次の送信"),
+                             [&] { seenAtBox.push_back(sim.remoconBytes()); });
+        test();
+        QCOMPARE(seenAtBox, (std::vector<QByteArray>{sends({0}), sends({0, 1})}));
+        QCOMPARE(sim.remoconBytes(), sends({0, 1, 2}));
+        QCOMPARE(messages->texts(),
+                 (std::vector<QString>{QStringLiteral(u"次の送信"), QStringLiteral(u"次の送信")}));
+        QCOMPARE(messages->shown()[0].caption, QString());
+    }
+
+    // Without "次の送信を待つ" the codes follow each other with a pause of 50 ms.
+    void threeCodesWithPauses() {
+        kiki::test::SimProcess sim;
+        QVERIFY(sim.ready());
+        kiki::test::useSimulator(home, sim);
+        openWithCodes(3, nullptr);
+        test();
+        QCOMPARE(sim.remoconBytes(), sends({0, 1, 2}));
+        QVERIFY(messages->shown().empty());
+        const Timeline t = readTimeline(sim.logPath());
+        QCOMPARE(t.commands.size(), size_t(3));
+        QCOMPARE(t.ends.size(), size_t(3));
+        for (size_t i = 1; i < 3; ++i) {
+            const double pause = t.commands[i] - t.ends[i - 1];
+            QVERIFY2(pause >= 0.045, qPrintable(QString::number(pause)));
+        }
+    }
+
+    // Failed sends are not shown; every step still runs.
+    void failuresPassSilently_data() {
+        QTest::addColumn<QStringList>("simArgs");
+        QTest::addColumn<bool>("unitPresent");
+        QTest::addColumn<QByteArray>("received");
+        QTest::newRow("no unit") << QStringList() << false << QByteArray();
+        QTest::newRow("unit refuses the port")
+            << QStringList{"--mode", "wrong-port"} << true << QByteArray("7432743274327432");
+    }
+
+    void failuresPassSilently() {
+        QFETCH(QStringList, simArgs);
+        QFETCH(bool, unitPresent);
+        QFETCH(QByteArray, received);
+        kiki::test::SimProcess sim(simArgs);
+        QVERIFY(sim.ready());
+        kiki::test::useSimulator(home, sim);
+        if (!unitPresent) {
+            OptionMdl->RemoconPort = kiki::test::MissingCom;
+        }
+        openWithCodes(4, nullptr);
+        test();
+        QCOMPARE(sim.remoconBytes(), received);
+        QVERIFY(messages->shown().empty());
+    }
+};
+
+KIKI_GUI_TEST_MAIN(TestRunTest)
+#include "TestRunTest.moc"
