@@ -13,7 +13,9 @@
 #include <QTabWidget>
 #include <QtTest>
 #include <memory>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 using kiki::test::ModalAction;
 using kiki::test::sj;
@@ -31,10 +33,12 @@ QString work(const QString& name) {
     return QDir(kiki::test::workFolder()).filePath(name);
 }
 
+#ifndef _WIN32
 void makeFifo(const QString& name) {
     QDir().mkpath(kiki::test::workFolder());
     QVERIFY(::mkfifo(QFile::encodeName(work(name)).constData(), 0600) == 0);
 }
+#endif
 
 } // namespace
 
@@ -82,12 +86,18 @@ class PanelListTest : public kiki::test::PanelWindowTest {
         kiki::test::writeWorkFile(QStringLiteral(u"機器操作S.tbl"), tableNaming("small.bmp"));
         kiki::test::writeWorkFile(QStringLiteral("small.bmp"), kiki::test::gridBmp(2, 2, 40, 30));
         kiki::test::writeWorkFile(QStringLiteral(u"機器操作あ.tbl"), tableNaming("grid.bmp"));
+#ifndef _WIN32
         makeFifo(QStringLiteral(u"機器操作F.tbl"));
+#endif
     }
 
 private slots:
-    void init() { setUpTest(); }
-    void cleanup() { tearDownTest(); }
+    void init() {
+        setUpTest();
+    }
+    void cleanup() {
+        tearDownTest();
+    }
 
     // "機器操作?.tbl", letter case ignored, "?" one character; plain files only; sorted.
     void listShowsPanelFiles() {
@@ -140,7 +150,9 @@ private slots:
         QTest::newRow("bitmap is a folder") << QStringLiteral(u"機器操作D.tbl");
         QTest::newRow("bitmap outside the folder") << QStringLiteral(u"機器操作O.tbl");
         QTest::newRow("table file empty") << QStringLiteral(u"機器操作E.tbl");
+#ifndef _WIN32
         QTest::newRow("table file a FIFO") << QStringLiteral(u"機器操作F.tbl");
+#endif
     }
 
     // The preview finds the bitmap when only the letter case differs; whatever fails leaves
@@ -177,7 +189,9 @@ private slots:
             << QStringLiteral(u"機器操作あ.tbl") << false << missing << warning;
         QTest::newRow("removed since listed")
             << QStringLiteral(u"機器操作M.tbl") << true << missing << warning;
+#ifndef _WIN32
         QTest::newRow("a FIFO") << QStringLiteral(u"機器操作F.tbl") << false << missing << warning;
+#endif
         QTest::newRow("damaged table") << QStringLiteral(u"機器操作X.tbl") << false
                                        << QStringLiteral(u"テーブルファイルが異常です") << "Error";
         QTest::newRow("missing bitmap") << QStringLiteral(u"機器操作M.tbl") << false

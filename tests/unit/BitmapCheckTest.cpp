@@ -11,7 +11,10 @@
 #include <QFile>
 #include <QImage>
 #include <gtest/gtest.h>
+#include <vector>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 using namespace kiki;
 using namespace kiki::panel;
@@ -222,14 +225,18 @@ TEST_F(BitmapCheck, BrokenBitmapsAreUnreadable) {
 TEST_F(BitmapCheck, PlacesThatAreNoBitmapFileAreUnreadable) {
     const auto folder = folders::toPath(dir.path());
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.bmp")));
-    ASSERT_EQ(::mkfifo((folder / "fifo.bmp").c_str(), 0600), 0);
     struct Row {
         const char* name;
         std::filesystem::path folder;
         std::string bitmapName;
     };
-    for (const Row& r : {Row{"directory", folder, "folder.bmp"}, Row{"fifo", folder, "fifo.bmp"},
-                         Row{"unreadable", "/proc/self", "mem"}}) {
+    std::vector<Row> rows{{"directory", folder, "folder.bmp"}};
+#ifndef _WIN32
+    ASSERT_EQ(::mkfifo((folder / "fifo.bmp").c_str(), 0600), 0);
+    rows.push_back({"fifo", folder, "fifo.bmp"});
+    rows.push_back({"unreadable", "/proc/self", "mem"});
+#endif
+    for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         makeTable(PanelCodes);
         table.Folder = r.folder;

@@ -8,7 +8,9 @@
 #include <QTemporaryDir>
 #include <csignal>
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -77,9 +79,13 @@ INSTANTIATE_TEST_SUITE_P(
 // A code file that is a folder or a FIFO is refused at once, as an unreadable file is.
 TEST(CliSend, CodeFileThatIsNoFile) {
     QTemporaryDir dir;
+    QStringList paths{dir.path()};
+#ifndef _WIN32
     const QString fifo = dir.filePath(QStringLiteral("code.fifo"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    for (const QString& path : {dir.path(), fifo}) {
+    paths << fifo;
+#endif
+    for (const QString& path : paths) {
         SCOPED_TRACE(path.toStdString());
         QProcess cli;
         cli.start(QStringLiteral(KIKI_CLI_PATH),

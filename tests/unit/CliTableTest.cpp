@@ -9,7 +9,9 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 using kiki::test::cli;
 using kiki::test::CliRun;
@@ -108,11 +110,15 @@ TEST_F(CliTable, WrongUsageExitsTwo) {
 // a wait.
 TEST_F(CliTable, PlacesThatAreNoTableFile) {
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.tbl")));
+    QStringList paths{dir.filePath(QStringLiteral("folder.tbl"))};
+#ifndef _WIN32
     const QString fifo = dir.filePath(QStringLiteral("fifo.tbl"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    paths << fifo;
+#endif
     const QString fault = QStringLiteral(u"テーブルファイルが異常です");
     const QString out = dir.filePath(QStringLiteral("out.tbl"));
-    for (const QString& path : {dir.filePath(QStringLiteral("folder.tbl")), fifo}) {
+    for (const QString& path : paths) {
         SCOPED_TRACE(path.toStdString());
         const CliRun check = cli({"table", "check", path});
         EXPECT_EQ(check.exitCode, 1);

@@ -4,7 +4,10 @@
 
 #include <QDir>
 #include <gtest/gtest.h>
+#include <vector>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 using namespace kiki;
 using namespace kiki::panel;
@@ -303,13 +306,13 @@ TEST_F(TableReader, SizeLineReadsLikeAtol) {
 }
 
 TEST_F(TableReader, HostileBitmapNamesAreRefused) {
-    const std::string names[] = {
-        "../escape.bmp", "sub/p.bmp", "sub\\p.bmp", "C:p.bmp", "C:\\Windows\\p.bmp", "/etc/passwd",
-        ".", "..", std::string("a\x01.bmp"), std::string("\x82"),
-        // Windows device names, whatever the extension or letter case.
-        "CON.bmp", "nul", "Com3.bmp", "LPT1.bmp", "aux .bmp", "CONIN$.bmp",
-        // Longer than any file system allows: 256 characters.
-        std::string(252, 'a') + ".bmp"};
+    const std::string names[] = {"../escape.bmp", "sub/p.bmp", "sub\\p.bmp", "C:p.bmp",
+                                 "C:\\Windows\\p.bmp", "/etc/passwd", ".", "..",
+                                 std::string("a\x01.bmp"), std::string("\x82"),
+                                 // Windows device names, whatever the extension or letter case.
+                                 "CON.bmp", "nul", "Com3.bmp", "LPT1.bmp", "aux .bmp", "CONIN$.bmp",
+                                 // Longer than any file system allows: 256 characters.
+                                 std::string(252, 'a') + ".bmp"};
     for (const auto& n : names) {
         SCOPED_TRACE(n);
         CPanelTable t;
@@ -356,20 +359,23 @@ TEST_F(TableReader, PlacesThatAreNoTableFileFail) {
     test::writeFile(dir, "largest.tbl", largest);
     test::writeFile(dir, "over.tbl", largest + "\n");
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.tbl")));
-    ASSERT_EQ(::mkfifo((folder / "fifo.tbl").c_str(), 0600), 0);
     struct Row {
         const char* name;
         std::filesystem::path path;
         bool ok;
     };
-    const Row rows[] = {
+    std::vector<Row> rows = {
         {"missing", folder / "none.tbl", false},
         {"directory", folder / "folder.tbl", false},
-        {"fifo", folder / "fifo.tbl", false},
-        {"unreadable", "/proc/self/mem", false},
         {"largest size", folder / "largest.tbl", true},
         {"one byte over", folder / "over.tbl", false},
     };
+#ifndef _WIN32
+    // A pipe would block a plain read; a file the kernel refuses to read reports an error.
+    ASSERT_EQ(::mkfifo((folder / "fifo.tbl").c_str(), 0600), 0);
+    rows.push_back({"fifo", folder / "fifo.tbl", false});
+    rows.push_back({"unreadable", "/proc/self/mem", false});
+#endif
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         CPanelTable t;
