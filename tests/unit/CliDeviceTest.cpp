@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <vector>
 #ifndef _WIN32
 #include <sys/stat.h>
 #endif
@@ -46,9 +47,12 @@ TEST_P(CliLearn, EndsAsTheUnitOrTheUserSays) {
     t.start();
     if (row.stop == 1) {
         cli.closeWriteChannel();
-    } else if (row.stop == 2) {
+    }
+#ifndef _WIN32
+    if (row.stop == 2) {
         ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
     }
+#endif
     // A stop that were only looked at now and then would take far longer than this.
     ASSERT_TRUE(cli.waitForFinished(5000));
     EXPECT_LT(t.elapsed(), 5000);
@@ -64,17 +68,21 @@ QString code() {
     return s;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, CliLearn,
-    ::testing::Values(
-        LearnRow{"Learned", {"--learn-delay", "200"}, 0, 0, code()},
-        LearnRow{"StandardInputClosed",
-                 {"--learn-delay", "-1"},
-                 1,
-                 1,
-                 QStringLiteral(u"中止されました")},
-        LearnRow{"Interrupted", {"--learn-delay", "-1"}, 2, 1, QStringLiteral(u"中止されました")}),
-    [](const auto& row) { return std::string(row.param.name); });
+std::vector<LearnRow> learnRows() {
+    std::vector<LearnRow> rows{
+        {"Learned", {"--learn-delay", "200"}, 0, 0, code()},
+        {"StandardInputClosed", {"--learn-delay", "-1"}, 1, 1, QStringLiteral(u"中止されました")},
+    };
+#ifndef _WIN32
+    // Ctrl-C (on Windows no process can send it to another outside a shared console).
+    rows.push_back(
+        {"Interrupted", {"--learn-delay", "-1"}, 2, 1, QStringLiteral(u"中止されました")});
+#endif
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, CliLearn, ::testing::ValuesIn(learnRows()),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // A code file that is a folder or a FIFO is refused at once, as an unreadable file is.
 TEST(CliSend, CodeFileThatIsNoFile) {

@@ -11,7 +11,9 @@
 #include <csignal>
 #include <cstdio>
 
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
 #include <poll.h>
 #include <unistd.h>
 #endif
@@ -133,6 +135,31 @@ device::LearnResult learn(const device::PortRef& port) {
             stdinOpen = false;
             stop.request();
         }
+    }
+#else
+    // A reader thread blocks on standard input; its end stops the learn. Once the exchange
+    // is over, the read still waiting is cancelled.
+    HANDLE reader = ::CreateThread(
+        nullptr, 0,
+        [](LPVOID stopRequest) -> DWORD {
+            char buf[256];
+            DWORD n = 0;
+            HANDLE in = ::GetStdHandle(STD_INPUT_HANDLE);
+            while (::ReadFile(in, buf, sizeof buf, &n, nullptr) && n > 0) {
+            }
+            if (::GetLastError() != ERROR_OPERATION_ABORTED) {
+                static_cast<device::StopSignal*>(stopRequest)->request();
+            }
+            return 0;
+        },
+        &stop, 0, nullptr);
+    worker->wait();
+    // The reader may not have entered its read yet: cancel until it has ended.
+    while (reader != nullptr && ::WaitForSingleObject(reader, 10) == WAIT_TIMEOUT) {
+        ::CancelSynchronousIo(reader);
+    }
+    if (reader != nullptr) {
+        ::CloseHandle(reader);
     }
 #endif
     worker->wait();
