@@ -13,6 +13,7 @@
 
 #ifdef Q_OS_WIN
 #include <windows.h>
+#undef MessageBox // the Win32 macro would rename the program's own message box
 #else
 #include <poll.h>
 #include <unistd.h>
