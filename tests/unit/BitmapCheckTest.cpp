@@ -294,7 +294,10 @@ TEST_F(BitmapCheck, BitmapNameMatchesTheFileIgnoringLetterCase) {
         {"exact", "panel.bmp", {"panel.bmp"}, true},
         {"other case", "Panel.BMP", {"panel.bmp"}, true},
         {"exact beside another case", "Panel.BMP", {"Panel.BMP", "panel.bmp"}, true},
+#ifndef _WIN32
+        // Only a file system that tells letter case apart holds both.
         {"two other cases", "Panel.bmp", {"PANEL.BMP", "panel.bmp"}, false},
+#endif
         {"full-width letters",
          test::sj("Ｐａｎｅｌ.bmp"),
          {QStringLiteral(u"ｐａｎｅｌ.bmp")},

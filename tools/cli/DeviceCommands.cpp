@@ -7,6 +7,7 @@
 #include "StopSignal.h"
 
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -138,29 +139,27 @@ device::LearnResult learn(const device::PortRef& port) {
         }
     }
 #else
-    // A reader thread blocks on standard input; its end stops the learn. Once the exchange
-    // is over, the read still waiting is cancelled.
-    HANDLE reader = ::CreateThread(
-        nullptr, 0,
-        [](LPVOID stopRequest) -> DWORD {
-            char buf[256];
-            DWORD n = 0;
-            HANDLE in = ::GetStdHandle(STD_INPUT_HANDLE);
-            while (::ReadFile(in, buf, sizeof buf, &n, nullptr) && n > 0) {
-            }
-            if (::GetLastError() != ERROR_OPERATION_ABORTED) {
-                static_cast<device::StopSignal*>(stopRequest)->request();
-            }
-            return 0;
-        },
-        &stop, 0, nullptr);
-    worker->wait();
-    // The reader may not have entered its read yet: cancel until it has ended.
-    while (reader != nullptr && ::WaitForSingleObject(reader, 10) == WAIT_TIMEOUT) {
-        ::CancelSynchronousIo(reader);
+    // Windows cannot wait on a pipe and a flag at once: standard input is looked at every
+    // 100 ms. A pipe has ended once its writer has closed it; a file ends at once, as on
+    // POSIX; a console is left to Ctrl-C.
+    HANDLE in = ::GetStdHandle(STD_INPUT_HANDLE);
+    const DWORD type =
+        in == nullptr || in == INVALID_HANDLE_VALUE ? FILE_TYPE_UNKNOWN : ::GetFileType(in);
+    if (type == FILE_TYPE_DISK) {
+        stop.request();
     }
-    if (reader != nullptr) {
-        ::CloseHandle(reader);
+    while (!done.requested()) {
+        DWORD available = 0;
+        if (type == FILE_TYPE_PIPE && !stop.requested()) {
+            if (!::PeekNamedPipe(in, nullptr, 0, nullptr, &available, nullptr)) {
+                stop.request();
+            } else if (available > 0) {
+                char buf[256];
+                DWORD n = 0;
+                ::ReadFile(in, buf, std::min<DWORD>(available, sizeof buf), &n, nullptr);
+            }
+        }
+        ::Sleep(100);
     }
 #endif
     worker->wait();
