@@ -162,6 +162,7 @@ private slots:
              {kiki::folders::workFolder(), kiki::folders::publishFolder()}) {
             compareTableFile(QDir(folder).filePath(tableName()), table);
             checkLabelOnGrid(readFileBytes(QDir(folder).filePath(bitmapName())), 1, 0);
+            KIKI_STOP_ON_FAILURE();
         }
     }
 

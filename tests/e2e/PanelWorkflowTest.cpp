@@ -263,6 +263,7 @@ class PanelWorkflowTest : public EndToEndTest {
              {kiki::folders::workFolder(), kiki::folders::publishFolder()}) {
             compareTableFile(QDir(folder).filePath(tableName()), table);
             compareFileBytes(QDir(folder).filePath(bitmapName()), bitmap);
+            KIKI_STOP_ON_FAILURE();
         }
     }
 
@@ -278,7 +279,8 @@ private slots:
         KIKI_STOP_ON_FAILURE();
         QCOMPARE(messages->texts(),
                  (std::vector<QString>{CreateQuestion, NextSend, PublishQuestion}));
-        QCOMPARE(QDir(kiki::folders::publishFolder()).dirName(), QStringLiteral(u"パネルデータ"));
+        QCOMPARE(kiki::folders::publishFolder(),
+                 QDir(home.documents()).filePath(QStringLiteral(u"Vantorel/パネルデータ")));
 
         // The picture: the plain grid but for the label, and exactly the committed picture.
         const QByteArray saved = readFileBytes(workFile(bitmapName()));
