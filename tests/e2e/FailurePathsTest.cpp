@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRadioButton>
 #include <QtTest>
 
 using kiki::MessageBox;
@@ -178,7 +177,7 @@ private slots:
             editCell(editor, 2, 1, [](TEditCommandFm* d) {
                 chooseKind(d, QStringLiteral(u"リレー"));
                 typeInto(d, "RelayNumber", QStringLiteral("5"));
-                QTest::mouseClick(child<QRadioButton>(d, "RelayAction1"), Qt::LeftButton);
+                clickButton(d, "RelayAction1");
                 registerCommand(d);
             });
             labelCell(editor, 2, 1, QStringLiteral(u"照明"));

@@ -47,31 +47,24 @@ TRemoconBaseFr* codeList(TEditCommandFm* editor) {
     return child<TRemoconBaseFr>(editor, "RemoconBaseFrame");
 }
 
-void click(QWidget* window, const char* name) {
-    if (auto* button = child<QAbstractButton>(window, name)) {
-        QTest::mouseClick(button, Qt::LeftButton);
-    }
-}
-
 // The cell's own memo edit, beside its output port (the rows have memo edits too).
 QLineEdit* cellMemo(TEditCommandFm* editor) {
     return child(editor, "GroupBuffalo")
         ->findChild<QLineEdit*>(QStringLiteral("MemoEdit"), Qt::FindDirectChildrenOnly);
 }
 
-// The rows of the learned-code list as "memo|code".
+// A row of the learned-code list as "memo|code".
+QString shownRow(const QString& memo, const std::string& code) {
+    return memo + u'|' + QString::fromStdString(code);
+}
+
 QStringList rows(TEditCommandFm* editor) {
     QStringList out;
     TRemoconBaseFr* list = codeList(editor);
     for (int i = 0; list != nullptr && i < list->RowCount(); ++i) {
-        out << list->RowAt(i)->MemoText() + u'|' +
-                   QString::fromStdString(list->RowAt(i)->CodeText());
+        out << shownRow(list->RowAt(i)->MemoText(), list->RowAt(i)->CodeText());
     }
     return out;
-}
-
-QString row(const QString& memo, const std::string& code) {
-    return memo + u'|' + QString::fromStdString(code);
 }
 
 } // namespace
@@ -84,9 +77,9 @@ class PanelWorkflowTest : public EndToEndTest {
         editCell(editor, column, row, [&](TEditCommandFm* d) {
             chooseKind(d, QStringLiteral(u"リレー"));
             typeInto(d, "RelayNumber", number);
-            click(d, action);
+            clickButton(d, action);
             if (!testByte.isEmpty()) {
-                click(d, "RelayTestButton");
+                clickButton(d, "RelayTestButton");
                 QCOMPARE(sim->relayBytesAtLeast(2), testByte);
             }
             registerCommand(d);
@@ -121,15 +114,15 @@ class PanelWorkflowTest : public EndToEndTest {
         typeText(cellMemo(d), Label);
         chooseItem(child<QComboBox>(d, "SendPortCB"), QStringLiteral(u"Ｂ黄"));
         learnCode(d);
-        QCOMPARE(rows(d), QStringList{row({}, Code1)});
+        QCOMPARE(rows(d), QStringList{shownRow({}, Code1)});
         setFrame(Code2);
         learnCode(d);
-        QCOMPARE(rows(d), (QStringList{row({}, Code1), row({}, Code2)}));
+        QCOMPARE(rows(d), (QStringList{shownRow({}, Code1), shownRow({}, Code2)}));
         KIKI_STOP_ON_FAILURE();
         typeInto(codeList(d)->RowAt(0), "MemoEdit", QStringLiteral(u"電源"));
         typeInto(codeList(d)->RowAt(1), "MemoEdit", QStringLiteral(u"入力切替"));
-        click(d, "NextButton");
-        click(d, "TestRemocon");
+        clickButton(d, "NextButton");
+        clickButton(d, "TestRemocon");
         // Each learn sent 'r' (72); each send is 't', the port byte '3', the code.
         QCOMPARE(sim->remoconBytes(), "7272" + sendBytes(Code1, 2) + sendBytes(Code2, 2));
         registerCommand(d);
@@ -141,8 +134,8 @@ class PanelWorkflowTest : public EndToEndTest {
         setFrame(Code3);
         chooseItem(child<QComboBox>(d, "SendPortCB"), QStringLiteral(u"Ａ黒"));
         learnCode(d);
-        QCOMPARE(rows(d), QStringList{row({}, Code3)});
-        click(d, "Repeat");
+        QCOMPARE(rows(d), QStringList{shownRow({}, Code3)});
+        clickButton(d, "Repeat");
         registerCommand(d);
     }
 
@@ -208,13 +201,17 @@ class PanelWorkflowTest : public EndToEndTest {
             {1, 0, QStringLiteral(u"リレー"), relay("3", "RelayAction2")},
             {2, 0, QStringLiteral(u"リレー"), relay("31", "RelayAction1")},
             {3, 0, Learned,
-             [](TEditCommandFm* d) {
+             [this](TEditCommandFm* d) {
                  QCOMPARE(cellMemo(d)->text(), Label);
                  QCOMPARE(child<QComboBox>(d, "SendPortCB")->currentText(),
                           QStringLiteral(u"Ｂ黄"));
-                 QCOMPARE(rows(d), (QStringList{row(QStringLiteral(u"電源"), Code1),
-                                                row(QStringLiteral(u"入力切替"), Code2)}));
+                 QCOMPARE(rows(d), (QStringList{shownRow(QStringLiteral(u"電源"), Code1),
+                                                shownRow(QStringLiteral(u"入力切替"), Code2)}));
                  QVERIFY(child<QCheckBox>(d, "NextButton")->isChecked());
+                 // The test plays the stored codes on the stored port.
+                 QCOMPARE(sim->command("clear", "ok").value(0), QByteArray("ok"));
+                 clickButton(d, "TestRemocon");
+                 QCOMPARE(sim->remoconBytes(), sendBytes(Code1, 2) + sendBytes(Code2, 2));
              }},
             {0, 1, QStringLiteral(u"パネル切替"),
              [](TEditCommandFm* d) {
@@ -237,7 +234,7 @@ class PanelWorkflowTest : public EndToEndTest {
                  QCOMPARE(cellMemo(d)->text(), QString());
                  QCOMPARE(child<QComboBox>(d, "SendPortCB")->currentText(),
                           QStringLiteral(u"Ａ黒"));
-                 QCOMPARE(rows(d), QStringList{row({}, Code3)});
+                 QCOMPARE(rows(d), QStringList{shownRow({}, Code3)});
                  QVERIFY(child<QCheckBox>(d, "Repeat")->isChecked());
              }},
         };
@@ -302,7 +299,9 @@ private slots:
                      .toImage()
                      .convertToFormat(QImage::Format_RGB32),
                  QImage::fromData(bitmap, "BMP").convertToFormat(QImage::Format_RGB32));
-        QCOMPARE(messages->texts(), std::vector<QString>(10, CancelQuestion));
+        std::vector<QString> asked(10, CancelQuestion);
+        asked.insert(asked.begin() + 3, NextSend);
+        QCOMPARE(messages->texts(), asked);
         compareWithExpected(table, bitmap);
         KIKI_STOP_ON_FAILURE();
 

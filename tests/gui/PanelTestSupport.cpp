@@ -6,6 +6,7 @@
 #include "OptionModule.h"
 #include "PanelEditForm.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
@@ -15,7 +16,6 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
 #include <QtTest>
@@ -105,7 +105,7 @@ ModalAction::ModalAction(const char* className, std::function<void(QWidget*)> ac
 }
 
 void clickButton(QWidget* window, const char* name) {
-    auto* button = window->findChild<QPushButton*>(QString::fromLatin1(name));
+    auto* button = window->findChild<QAbstractButton*>(QString::fromLatin1(name));
     if (!button) {
         qFatal("no button %s", name);
     }

@@ -97,7 +97,7 @@ void selectListedPanel(TMainPanelFm& form, const QString& fileName);
 // method, as Japanese text arrives from it.
 void typeText(QWidget* widget, const QString& text);
 
-// Clicks a button of a window by object name.
+// Clicks a button (push button, radio button or check box) of a window by object name.
 void clickButton(QWidget* window, const char* name);
 
 // Replaces the text of a window's edit (by object name) as a user does: a click into it,
