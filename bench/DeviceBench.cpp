@@ -1,17 +1,24 @@
 // The learning unit's exchanges against kikipanel-sim pacing its bytes at 115200 baud:
 //   BM_SendExchange    one send (245 bytes on the wire, about 21.3 ms) end to end
+//   BM_PortOpenClose   what opening and closing the port cost of that
 //   BM_AnswerLatency   from the simulator writing an answer byte to the exchange seeing it
-//   BM_LearnIdleCpu    processor time of a learn that waits 10 s for its frame
+//   BM_LearnIdleCpu    processor time of a learn that waits 10 s for its frame, and how
+//                      soon it ends once stopped
 //   BM_HeldDownCpu     the held-down test's sender for 5 s: with no unit (retries), and
 //                      with a unit at the real line speed (sends per second)
 #include "Comm.h"
+#include "PortRef.h"
 #include "RemoconProtocol.h"
 #include "RenzokuThread.h"
 #include "SimProcess.h"
+#include "StopSignal.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLockFile>
 #include <QThread>
+#include <atomic>
 #include <benchmark/benchmark.h>
 #include <ctime>
 #include <sys/resource.h>
@@ -79,6 +86,50 @@ void BM_SendExchange(benchmark::State& state) {
 }
 BENCHMARK(BM_SendExchange)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Where a send's time goes besides the wire: opening the port (lock, line settings, purge)
+// and closing it (drain, settings put back, lock released), on a worker. Counters in ms.
+void BM_PortOpenClose(benchmark::State& state) {
+    SimProcess sim({"--baud", "115200"});
+    if (!sim.ready()) {
+        state.SkipWithError("kikipanel-sim did not start");
+        return;
+    }
+    double openMs = 0, closeMs = 0;
+    for (auto _ : state) {
+        onWorker([&] {
+            kiki::device::TComm comm;
+            kiki::device::setLineParameters(comm, 115200, PortRef::device(sim.remocon));
+            const double t0 = monotonicSeconds();
+            if (!comm.Open()) {
+                return;
+            }
+            const double t1 = monotonicSeconds();
+            comm.WriteByte('i');
+            // As after an answer: the byte has long left the line.
+            QThread::msleep(2);
+            const double t2 = monotonicSeconds();
+            comm.Close();
+            openMs += (t1 - t0) * 1e3;
+            closeMs += (monotonicSeconds() - t2) * 1e3;
+        });
+    }
+    // Part of both: QSerialPort's UUCP lock file in /var/lock, made (and synced) on open and
+    // removed on close. On a tmpfs /run/lock this costs microseconds, on a disk milliseconds.
+    QElapsedTimer lockTimer;
+    lockTimer.start();
+    constexpr int Locks = 20;
+    for (int i = 0; i < Locks; ++i) {
+        QLockFile lock(QStringLiteral("/var/lock/LCK..kikipanel-bench"));
+        lock.tryLock();
+        lock.unlock();
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["open_ms"] = openMs / n;
+    state.counters["close_ms"] = closeMs / n;
+    state.counters["lock_file_ms"] = static_cast<double>(lockTimer.nsecsElapsed()) / 1e6 / Locks;
+}
+BENCHMARK(BM_PortOpenClose)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The time of the simulator's last "remocon tx 59" log line, read from offset on.
 double lastAnswerTime(const QString& log, qint64& offset) {
     for (int tries = 0; tries < 200; ++tries) {
@@ -145,7 +196,10 @@ void BM_AnswerLatency(benchmark::State& state) {
 }
 BENCHMARK(BM_AnswerLatency)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
-// A learn on its worker, as the learning dialog runs it, with no frame coming for 10 s.
+// A learn on its worker with no frame coming for 10 s, then stopped. range(0): 0 the stop is
+// the thread's interruption request, looked at every 100 ms (as a worker that only calls
+// requestInterruption runs it); 1 a StopSignal, which wakes the wait. stop_ms: from the
+// request to the exchange's end.
 void BM_LearnIdleCpu(benchmark::State& state) {
     SimProcess sim({"--baud", "115200", "--learn-delay", "-1"});
     if (!sim.ready()) {
@@ -153,18 +207,35 @@ void BM_LearnIdleCpu(benchmark::State& state) {
         return;
     }
     const PortRef port = PortRef::device(sim.remocon);
-    double threadCpu = 0, processCpu = 0, wall = 0;
+    const bool woken = state.range(0) == 1;
+    double threadCpu = 0, processCpu = 0, wall = 0, stopMs = 0;
     for (auto _ : state) {
+        kiki::device::StopSignal stop;
+        std::atomic<double> requestedAt{0};
+        std::atomic<bool> done{false};
         const double process0 = cpuSeconds(RUSAGE_SELF);
         const double wall0 = monotonicSeconds();
-        onWorker([&] {
+        QThread* worker = QThread::create([&] {
             const double thread0 = cpuSeconds(RUSAGE_THREAD);
-            const double until = monotonicSeconds() + 10.0;
-            const auto r =
-                kiki::device::RemoconLearn(port, [&] { return monotonicSeconds() >= until; });
+            const auto r = woken ? kiki::device::RemoconLearn(port, stop)
+                                 : kiki::device::RemoconLearn(port, [] {
+                                       return QThread::currentThread()->isInterruptionRequested();
+                                   });
+            stopMs += (monotonicSeconds() - requestedAt.load()) * 1e3;
             threadCpu += cpuSeconds(RUSAGE_THREAD) - thread0;
             benchmark::DoNotOptimize(r);
+            done.store(true);
         });
+        worker->start();
+        QThread::sleep(10);
+        requestedAt.store(monotonicSeconds());
+        if (woken) {
+            stop.request();
+        } else {
+            worker->requestInterruption();
+        }
+        worker->wait();
+        delete worker;
         wall += monotonicSeconds() - wall0;
         processCpu += cpuSeconds(RUSAGE_SELF) - process0;
     }
@@ -172,8 +243,9 @@ void BM_LearnIdleCpu(benchmark::State& state) {
     state.counters["thread_cpu_ms"] = threadCpu * 1e3;
     state.counters["process_cpu_ms"] = processCpu * 1e3;
     state.counters["core_percent"] = 100.0 * processCpu / wall;
+    state.counters["stop_ms"] = stopMs;
 }
-BENCHMARK(BM_LearnIdleCpu)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_LearnIdleCpu)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // The continuous sender of a held-down test, as the command editor runs it, for 5 s.
 // range(0): 0 no unit behind the port (the sender retries), 1 a unit at 115200 baud.

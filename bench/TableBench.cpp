@@ -55,7 +55,7 @@ void BM_WriteMaximalPanel(benchmark::State& state) {
     const QString target = dir.filePath(QStringLiteral("out.tbl"));
     for (auto _ : state) {
         const auto text = table.TableText();
-        if (!panel::writeFileAtomically(target, QByteArray::fromStdString(*text))) {
+        if (!panel::writeFileAtomically(target, *text)) {
             state.SkipWithError("write failed");
         }
     }

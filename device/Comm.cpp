@@ -2,6 +2,7 @@
 
 #include "PortRef.h"
 #include "SettingsStore.h"
+#include "StopSignal.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -9,12 +10,20 @@
 #include <QSerialPort>
 #include <QThread>
 #include <algorithm>
+#include <chrono>
 
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 #endif
 
@@ -28,6 +37,20 @@ constexpr int32_t LargestPort = 9999;
 constexpr int UiSliceMs = 5;
 // Longest time a write may take to leave our buffer (a stalled driver, not line speed).
 constexpr int WriteTimeoutMs = 2000;
+// How often a wait looks at a stop request it cannot be woken by.
+constexpr int StopLookMs = 100;
+
+int64_t steadyNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void sleepNs(int64_t ns) {
+    if (ns > 0) {
+        QThread::usleep(static_cast<unsigned long>((ns + 999) / 1000));
+    }
+}
 
 bool onUiThread() {
     const QCoreApplication* app = QCoreApplication::instance();
@@ -99,6 +122,7 @@ bool TComm::Open() {
 bool TComm::openOnce(const QString& path) {
 #ifdef Q_OS_WIN
     auto serial = std::make_unique<QSerialPort>(path);
+    configure(*serial);
     if (!serial->open(QIODevice::ReadWrite)) {
         return false;
     }
@@ -122,6 +146,7 @@ bool TComm::openOnce(const QString& path) {
         return false;
     }
     auto serial = std::make_unique<QSerialPort>(node);
+    configure(*serial);
     if (!serial->open(QIODevice::ReadWrite)) {
         ::close(fd);
         return false;
@@ -130,19 +155,25 @@ bool TComm::openOnce(const QString& path) {
     serial_ = std::move(serial);
 #endif
     broken_ = false;
+    outputDoneByNs_ = 0;
     applyLineSettings();
     return true;
 }
 
-void TComm::applyLineSettings() {
-    serial_->setBaudRate(BaudRate);
+void TComm::configure(QSerialPort& serial) const {
+    // Given before the port opens, the settings go to the driver in one pass as it opens,
+    // rather than the defaults first and then each setting on its own.
+    serial.setBaudRate(BaudRate);
     const int bits = ByteSize & 0xFF;
     if (bits >= 5 && bits <= 8) {
-        serial_->setDataBits(static_cast<QSerialPort::DataBits>(bits));
+        serial.setDataBits(static_cast<QSerialPort::DataBits>(bits));
     }
-    serial_->setParity(parityOf(Parity));
-    serial_->setStopBits(stopBitsOf(StopBits));
-    serial_->setFlowControl(QSerialPort::NoFlowControl);
+    serial.setParity(parityOf(Parity));
+    serial.setStopBits(stopBitsOf(StopBits));
+    serial.setFlowControl(QSerialPort::NoFlowControl);
+}
+
+void TComm::applyLineSettings() {
     // Whatever arrived before this exchange belongs to no one.
     serial_->clear(QSerialPort::AllDirections);
     // A pseudo-terminal has no modem lines and refuses these; the devices only need them
@@ -152,8 +183,58 @@ void TComm::applyLineSettings() {
     serial_->clearError();
 }
 
+int64_t TComm::characterNs() const {
+    if (BaudRate <= 0) {
+        return 0;
+    }
+    const int data = (ByteSize & 0xFF) >= 5 && (ByteSize & 0xFF) <= 8 ? (ByteSize & 0xFF) : 8;
+    const int parity = (Parity & 0xFF) != 0 ? 1 : 0;
+    // In half bits, for one and a half stop bits.
+    const int stopHalves = (StopBits & 0xFF) == 1 ? 3 : (StopBits & 0xFF) == 2 ? 4 : 2;
+    const int64_t halfBits = 2 * (1 + data + parity) + stopHalves;
+    return halfBits * 500'000'000LL / BaudRate;
+}
+
+void TComm::drainOutput() {
+    if (outputDoneByNs_ == 0) {
+        return;
+    }
+    const int64_t giveUpAt = steadyNs() + int64_t{WriteTimeoutMs} * 1'000'000;
+#ifdef Q_OS_WIN
+    FlushFileBuffers(reinterpret_cast<HANDLE>(serial_->handle()));
+#else
+    // What the driver still holds; tcdrain alone could block for good on a stalled driver.
+    const int fd = static_cast<int>(serial_->handle());
+    int queued = 0;
+    bool known = false;
+    while (!broken_ && ::ioctl(fd, TIOCOUTQ, &queued) == 0) {
+        known = true;
+        if (queued <= 0) {
+            break;
+        }
+        const int64_t left = giveUpAt - steadyNs();
+        if (left <= 0) {
+            ::tcflush(fd, TCOFLUSH);
+            break;
+        }
+        sleepNs(std::min<int64_t>(left, std::max<int64_t>(queued * characterNs(), 100'000)));
+    }
+    // Now only the transmitter itself may hold a character.
+    if (!broken_ && (!known || queued <= 0)) {
+        while (::tcdrain(fd) != 0 && errno == EINTR) {
+        }
+    }
+#endif
+    // Adapters that report an empty queue while their own buffer still sends (many USB
+    // ones, and every pseudo-terminal) are given the wire time of what was written, and one
+    // character more for the transmitter.
+    sleepNs(std::min(outputDoneByNs_ + characterNs(), giveUpAt) - steadyNs());
+    outputDoneByNs_ = 0;
+}
+
 void TComm::Close() {
     if (serial_) {
+        drainOutput();
         serial_->close();
         serial_.reset();
     }
@@ -169,9 +250,14 @@ bool TComm::Write(const void* data, int count) {
     if (!serial_ || count < 0) {
         return false;
     }
+    const int64_t start = steadyNs();
     const qint64 queued = serial_->write(static_cast<const char*>(data), count);
     if (queued != count) {
         return false;
+    }
+    if (count > 0) {
+        // The bytes line up behind any still on their way.
+        outputDoneByNs_ = std::max(outputDoneByNs_, start) + count * characterNs();
     }
     const QDeadlineTimer deadline(WriteTimeoutMs);
     while (serial_->bytesToWrite() > 0) {
@@ -211,7 +297,7 @@ int TComm::InQueueCount() {
     return static_cast<int>(std::min<qint64>(serial_->bytesAvailable(), INT32_MAX));
 }
 
-bool TComm::WaitForInput(int ms) {
+bool TComm::WaitForInput(int ms, const StopSignal* stop) {
     if (!serial_) {
         return false;
     }
@@ -220,27 +306,15 @@ bool TComm::WaitForInput(int ms) {
     }
     const bool ui = onUiThread();
     const QDeadlineTimer deadline(std::max(ms, 0));
-    while (!broken_) {
-        const qint64 left = deadline.remainingTime();
-        int slice = static_cast<int>(left);
+    while (!broken_ && (stop == nullptr || !stop->requested())) {
+        int slice = static_cast<int>(std::min<qint64>(deadline.remainingTime(), INT32_MAX));
         if (ui) {
             slice = std::min(slice, UiSliceMs);
         }
-        serial_->clearError();
-        const bool ready = serial_->waitForReadyRead(slice);
-        if (!ready) {
-            const auto e = serial_->error();
-            if (e != QSerialPort::NoError && e != QSerialPort::TimeoutError) {
-                broken_ = true;
-            }
-#ifndef Q_OS_WIN
-            // A hung-up tty reads as end of file without an error code on some drivers.
-            pollfd p{lockFd_, POLLIN, 0};
-            if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-                broken_ = true;
-            }
-#endif
+        if (stop != nullptr && stop->waitHandle() < 0) {
+            slice = std::min(slice, StopLookMs);
         }
+        waitOnce(slice, stop);
         if (ui) {
             QCoreApplication::processEvents();
         }
@@ -252,6 +326,39 @@ bool TComm::WaitForInput(int ms) {
         }
     }
     return false;
+}
+
+void TComm::waitOnce(int ms, const StopSignal* stop) {
+    // One blocking call per look: a wait that lasts minutes must not cost a processor
+    // anything between its looks.
+#ifdef Q_OS_WIN
+    // The port's own wait; a stop request is looked at between the slices of the caller.
+    Q_UNUSED(stop);
+    serial_->clearError();
+    if (!serial_->waitForReadyRead(ms)) {
+        const auto e = serial_->error();
+        broken_ = e != QSerialPort::NoError && e != QSerialPort::TimeoutError;
+    }
+#else
+    pollfd fds[2] = {{static_cast<int>(serial_->handle()), POLLIN, 0},
+                     {stop != nullptr ? stop->waitHandle() : -1, POLLIN, 0}};
+    if (::poll(fds, 2, ms) <= 0) {
+        return;
+    }
+    const bool hungUp = (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+    if ((fds[0].revents & POLLIN) != 0 || hungUp) {
+        // Into the port's own buffer, where Read and InQueueCount find it.
+        serial_->clearError();
+        if (!serial_->waitForReadyRead(0)) {
+            const auto e = serial_->error();
+            broken_ = e != QSerialPort::NoError && e != QSerialPort::TimeoutError;
+        }
+    }
+    // A hung-up tty reads as end of file without an error code on some drivers.
+    if (hungUp && serial_->bytesAvailable() == 0) {
+        broken_ = true;
+    }
+#endif
 }
 
 void setLineParameters(TComm& comm, int32_t baudRate, const PortRef& ref) {

@@ -12,6 +12,8 @@ class QSerialPort;
 
 namespace kiki::device {
 
+class StopSignal;
+
 class TComm {
 public:
     TComm();
@@ -30,6 +32,10 @@ public:
     // Up to five attempts, no pause; true when the port is open. A Port below 1 or with more
     // than four digits is refused.
     bool Open();
+    // Waits until what was written has left the line (at most a few character times more
+    // than its wire time; a stalled driver is given up on after two seconds), then closes.
+    // Closing puts the port's earlier settings back, and a byte still on its way would go out
+    // with them.
     void Close();
     bool IsOpen() const;
 
@@ -41,9 +47,10 @@ public:
     // Received bytes waiting, the driver's included.
     int InQueueCount();
 
-    // Blocks until at least one byte is waiting or ms have passed; true when a byte waits.
-    // Never spins: a line that has hung up returns false at once and sets LineBroken.
-    bool WaitForInput(int ms);
+    // Blocks until at least one byte is waiting, ms have passed, or stop (when given) is
+    // requested; true when a byte waits. Never spins: a line that has hung up returns false
+    // at once and sets LineBroken. On the UI thread pending events are processed meanwhile.
+    bool WaitForInput(int ms, const StopSignal* stop = nullptr);
     // The device went away while open (hang-up, unplugged adapter, read error).
     bool LineBroken() const { return broken_; }
 
@@ -58,12 +65,20 @@ public:
 
 private:
     bool openOnce(const QString& path);
-    void applyLineSettings();
+    void waitOnce(int ms, const StopSignal* stop);
+    void configure(QSerialPort& serial) const;
+    void applyLineSettings(); // after opening: purge, modem lines
+    void drainOutput();
+    // Time one character takes on the line with the current settings, in nanoseconds.
+    int64_t characterNs() const;
 
     std::unique_ptr<QSerialPort> serial_;
     QString devicePath_;
     int lockFd_ = -1;
     bool broken_ = false;
+    // When the last byte written will have left the line, at the earliest (steady clock, ns);
+    // 0 when nothing was written since the port opened.
+    int64_t outputDoneByNs_ = 0;
 };
 
 } // namespace kiki::device

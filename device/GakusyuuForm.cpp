@@ -18,7 +18,7 @@ constexpr int TimerIntervalMs = 500;
 TGakusyuuThread::TGakusyuuThread(const kiki::device::PortRef& port) : Port(port) {}
 
 TGakusyuuThread::~TGakusyuuThread() {
-    requestInterruption();
+    Terminate();
     wait();
     // Running was cleared after the worker's last use of its fields. Reading it shows that
     // order to the thread sanitizer, which cannot see inside QThread::wait.
@@ -30,13 +30,17 @@ void TGakusyuuThread::Start() {
     start();
 }
 
+void TGakusyuuThread::Terminate() {
+    requestInterruption();
+    Stop.request();
+}
+
 void TGakusyuuThread::run() {
     Execute();
 }
 
 void TGakusyuuThread::Execute() {
-    const kiki::device::LearnResult result =
-        kiki::device::RemoconLearn(Port, [this] { return isInterruptionRequested(); });
+    const kiki::device::LearnResult result = kiki::device::RemoconLearn(Port, Stop);
     ErrorText = result.error;
     LearnedCode = result.code;
     // Cleared after the results are in place: whoever sees false may read them.
@@ -110,14 +114,14 @@ void TGakusyuuFm::TimerTimer() {
 
 void TGakusyuuFm::TyuusiButtonClick() {
     if (Thread) {
-        Thread->requestInterruption();
+        Thread->Terminate();
     }
 }
 
 void TGakusyuuFm::done(int result) {
     if (Thread && !Done) {
         if (Thread->Running.load()) {
-            Thread->requestInterruption();
+            Thread->Terminate();
         }
         return;
     }

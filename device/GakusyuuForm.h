@@ -3,6 +3,7 @@
 // with the unit, which waits as long as the user needs to aim a remote control and press a
 // button; the dialog offers "中止" meanwhile and closes by itself once the outcome is in.
 #include "PortRef.h"
+#include "StopSignal.h"
 
 #include <QDialog>
 #include <QString>
@@ -28,6 +29,9 @@ public:
 
     // Sets Running, then starts the thread.
     void Start();
+    // The stop request: the thread's interruption flag, and a signal that wakes the
+    // exchange's wait at once, so the idle wait for a frame needs no periodic look.
+    void Terminate();
 
     // Written by the worker before it clears Running; read by the UI thread afterwards.
     QString ErrorText;
@@ -43,6 +47,7 @@ private:
     void Execute();
 
     const kiki::device::PortRef Port;
+    kiki::device::StopSignal Stop;
 };
 
 class TGakusyuuFm : public QDialog {

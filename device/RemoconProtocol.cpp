@@ -2,6 +2,7 @@
 
 #include "Comm.h"
 #include "MessageBox.h"
+#include "StopSignal.h"
 
 #include <QDeadlineTimer>
 #include <algorithm>
@@ -20,6 +21,8 @@ constexpr int AnswerSent = 'E';
 constexpr int FrameBytes = LearnedCodeBytes + 2;
 // How long one look for frame bytes blocks before the stop request is asked again.
 constexpr int FrameSliceMs = 100;
+// The same when the stop request wakes the wait itself.
+constexpr int WokenSliceMs = 60'000;
 constexpr int32_t RemoconBaudRate = 115200;
 
 int digitValue(char c) {
@@ -73,7 +76,10 @@ bool TestRimocon(QWidget* parent, const PortRef& port) {
     return true;
 }
 
-LearnResult RemoconLearn(const PortRef& port, const std::function<bool()>& stopRequested) {
+namespace {
+
+LearnResult learn(const PortRef& port, const std::function<bool()>& stopRequested,
+                  const StopSignal* stop) {
     LearnResult r;
     TComm comm;
     setLineParameters(comm, RemoconBaudRate, port);
@@ -87,20 +93,22 @@ LearnResult RemoconLearn(const PortRef& port, const std::function<bool()>& stopR
         return r; // comm closes the port
     }
 
+    // A stop that wakes the wait needs no looks in between; otherwise look every slice.
+    const int slice = stop != nullptr && stop->waitHandle() >= 0 ? WokenSliceMs : FrameSliceMs;
     std::string frame;
     frame.reserve(FrameBytes);
     for (;;) {
-        const int waiting = comm.InQueueCount();
-        if (waiting > 0) {
+        if (comm.WaitForInput(slice, stop)) {
             std::array<char, FrameBytes> buf{};
-            const int want = std::min(waiting, FrameBytes - static_cast<int>(frame.size()));
+            const int want =
+                std::min(comm.InQueueCount(), FrameBytes - static_cast<int>(frame.size()));
             const int got = comm.Read(buf.data(), want);
             frame.append(buf.data(), static_cast<size_t>(got));
             if (frame.size() == FrameBytes) {
                 break;
             }
         }
-        if (stopRequested && stopRequested()) {
+        if (stopRequested()) {
             r.error = stoppedText();
             return r;
         }
@@ -110,7 +118,6 @@ LearnResult RemoconLearn(const PortRef& port, const std::function<bool()>& stopR
             r.error = commErrorText();
             return r;
         }
-        comm.WaitForInput(FrameSliceMs);
     }
     comm.Close();
 
@@ -120,6 +127,18 @@ LearnResult RemoconLearn(const PortRef& port, const std::function<bool()>& stopR
     }
     r.code = bytesToCodeText(frame.substr(1, LearnedCodeBytes));
     return r;
+}
+
+} // namespace
+
+LearnResult RemoconLearn(const PortRef& port, const std::function<bool()>& stopRequested) {
+    return learn(
+        port, stopRequested ? stopRequested : [] { return false; }, nullptr);
+}
+
+LearnResult RemoconLearn(const PortRef& port, const StopSignal& stop) {
+    return learn(
+        port, [&stop] { return stop.requested(); }, &stop);
 }
 
 QString SendRemocon(const std::string& codeText, int portIndex, const PortRef& port) {

@@ -13,6 +13,7 @@ class QWidget;
 
 namespace kiki::device {
 
+class StopSignal;
 class TComm;
 
 // Error texts of the exchanges; an empty text means success.
@@ -46,6 +47,9 @@ struct LearnResult {
 // limit. stopRequested is asked after every look at the port that did not complete the
 // frame; true ends the exchange with "中止されました".
 LearnResult RemoconLearn(const PortRef& port, const std::function<bool()>& stopRequested);
+// The same with a stop that wakes the wait at once: between the bytes of the unit the
+// exchange sleeps, with no look every 100 ms (POSIX; elsewhere it looks every 100 ms).
+LearnResult RemoconLearn(const PortRef& port, const StopSignal& stop);
 
 // Sends one learned code (its 480-character text) through output port portIndex (0 to 3):
 // 't', the port byte '1' to '4', the 240 code bytes, each answered in time. Returns the

@@ -1,8 +1,8 @@
-// Fuzzes the bitmap check with arbitrary bitmap files next to a small panel.
+// Fuzzes the decoding of panel bitmaps with arbitrary bytes, in memory as the bitmap check
+// decodes a file's bytes. What decodes must be a sound BMP of a sane size; what is not sound
+// must not decode.
 #include "BmpFile.h"
-#include "CPanelTable.h"
 #include "FuzzSupport.h"
-#include "MessageBox.h"
 
 using namespace kiki;
 
@@ -12,25 +12,15 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz::writeInput("p.bmp", data, size);
-    ScriptedMessageBox boxes(MessageBox::Answer::Yes);
-    panel::CPanelTable table;
-    table.Folder = fuzz::folder().path().toStdString();
-    table.BitmapName = "p.bmp";
-    table.ButtonWidth = 8;
-    table.ButtonHeight = 6;
-    table.Columns = 3;
-    table.Rows = 2;
-    table.Buttons.assign(6, panel::CButtonInfo{});
-    const QString result = table.CheckBitmap();
-    // What the check accepts is a picture of the grid's size.
-    if (result.isEmpty()) {
-        const QImage image =
-            panel::readBmpFile(QString::fromStdString((table.Folder / "p.bmp").string()));
-        if (image.isNull() || std::abs(image.width() - 24) > 1 ||
-            std::abs(image.height() - 12) > 1) {
-            std::abort();
-        }
+    const QByteArrayView bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const QImage image = panel::readBmpData(bytes);
+    if (image.isNull()) {
+        return 0;
+    }
+    if (!panel::isSoundBmp(bytes) || image.width() > panel::MaxBitmapSide ||
+        image.height() > panel::MaxBitmapSide ||
+        int64_t{image.width()} * image.height() * 4 > panel::MaxBitmapBytes) {
+        std::abort();
     }
     return 0;
 }

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets and runs each for a while on its seed corpus.
+# Builds the fuzz targets and runs each for a while on its seed corpus, at a low priority so
+# that other work on the machine goes on.
 #   fuzz/run-fuzzers.sh [seconds per target, default 200]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-200}
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz --target fuzz_table_reader fuzz_bitmap_check -j2
+nice -n 10 cmake --build --preset fuzz --target fuzz_table_reader fuzz_bitmap_check -j2
 out=build/fuzz/runs
 mkdir -p "$out/reader" "$out/bitmap" "$out/artifacts"
 # Seeds: the table files and bitmaps in tests/data, with a first byte answering Yes to both
@@ -17,7 +18,7 @@ done
 bitmap_seeds=(tests/data/bitmaps)
 [ -d ../shared/data/bmpsuite/g ] && bitmap_seeds+=(../shared/data/bmpsuite/g)
 export ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=offscreen
-build/fuzz/fuzz/fuzz_table_reader "$out/reader" -max_len=8192 -max_total_time="$seconds" \
+nice -n 10 build/fuzz/fuzz/fuzz_table_reader "$out/reader" -max_len=8192 -max_total_time="$seconds" \
     -artifact_prefix="$out/artifacts/reader-" -print_final_stats=1
-build/fuzz/fuzz/fuzz_bitmap_check "$out/bitmap" "${bitmap_seeds[@]}" -max_len=16384 \
+nice -n 10 build/fuzz/fuzz/fuzz_bitmap_check "$out/bitmap" "${bitmap_seeds[@]}" -max_len=16384 \
     -max_total_time="$seconds" -artifact_prefix="$out/artifacts/bitmap-" -print_final_stats=1

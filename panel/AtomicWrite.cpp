@@ -1,5 +1,9 @@
 #include "AtomicWrite.h"
 
+#include "BmpFile.h"
+#include "FileRead.h"
+#include "Folders.h"
+
 #include <QFile>
 #include <QSaveFile>
 #include <algorithm>
@@ -7,6 +11,9 @@
 
 namespace kiki::panel {
 namespace {
+
+// The largest file publishing copies: a panel bitmap (the table file is far smaller).
+constexpr int64_t MaxCopyBytes = MaxBitmapBytes + 65536;
 
 struct WriteFault {
     int writesToPass = 0;
@@ -46,7 +53,7 @@ void clearWriteFault() {
     pendingFault.reset();
 }
 
-bool writeFileAtomically(const QString& path, const QByteArray& data, QString* error) {
+bool writeFileAtomically(const QString& path, QByteArrayView data, QString* error) {
     const std::optional<qint64> budget = takeFaultBudget();
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -78,15 +85,20 @@ bool writeFileAtomically(const QString& path, const QByteArray& data, QString* e
 }
 
 bool copyFileAtomically(const QString& from, const QString& to, QString* error) {
-    QFile source(from);
-    if (!source.open(QIODevice::ReadOnly)) {
-        return failWith(error, source.errorString());
+    const files::ReadResult r = files::readRegularFile(folders::toPath(from), MaxCopyBytes);
+    switch (r.status) {
+    case files::ReadStatus::Ok:
+        return writeFileAtomically(to, r.bytes, error);
+    case files::ReadStatus::Missing:
+        return failWith(error, QStringLiteral("No such file"));
+    case files::ReadStatus::NotAFile:
+        return failWith(error, QStringLiteral("Not a regular file"));
+    case files::ReadStatus::TooLarge:
+        return failWith(error, QStringLiteral("File too large"));
+    case files::ReadStatus::Unreadable:
+        break;
     }
-    const QByteArray data = source.readAll();
-    if (source.error() != QFileDevice::NoError) {
-        return failWith(error, source.errorString());
-    }
-    return writeFileAtomically(to, data, error);
+    return failWith(error, QStringLiteral("Cannot read the file"));
 }
 
 } // namespace kiki::panel

@@ -1,10 +1,12 @@
 #include "BmpFile.h"
 
+#include "FileRead.h"
+#include "Folders.h"
+
 #include <QBuffer>
-#include <QFile>
-#include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
@@ -16,7 +18,6 @@ constexpr uint32_t BiRgb = 0;
 constexpr uint32_t BiRle8 = 1;
 constexpr uint32_t BiRle4 = 2;
 constexpr uint32_t BiBitfields = 3;
-constexpr int64_t MaxDensity = 1'000'000; // pixels per metre, about 25400 dpi
 
 class Bytes {
 public:
@@ -129,15 +130,17 @@ bool soundRle(const Bytes& d, int64_t at, int64_t end, int64_t width, int64_t he
 
 } // namespace
 
+// Fields that decoding does not use (the file size in the file header, the image size and
+// the densities in the info header) are no reason to refuse a picture; what is judged is
+// what the decoder reads: the header, the palette, the pixel data and its compression.
 bool isSoundBmp(QByteArrayView data) {
     const Bytes d(data);
     if (!d.has(0, 18) || d.u8(0) != 'B' || d.u8(1) != 'M') {
         return false;
     }
-    const int64_t declaredSize = d.u32(2);
     const int64_t offset = d.u32(10);
     const int64_t headerSize = d.u32(14);
-    if (declaredSize > d.size() || offset >= d.size()) {
+    if (offset >= d.size()) {
         return false;
     }
 
@@ -148,7 +151,7 @@ bool isSoundBmp(QByteArrayView data) {
     int64_t colours = 0;
     int64_t paletteAt = 14 + headerSize;
     int64_t paletteEntry = 4;
-    if (headerSize == 12) { // OS/2 and Windows 2 core header
+    if (headerSize == 12) { // OS/2 1.x and Windows 2 core header
         if (!d.has(14, 12) || d.u16(22) != 1) {
             return false;
         }
@@ -159,9 +162,16 @@ bool isSoundBmp(QByteArrayView data) {
         if (bits != 1 && bits != 4 && bits != 8 && bits != 24) {
             return false;
         }
-        colours = bits <= 8 ? (1ll << bits) : 0;
-    } else if (headerSize == 40 || headerSize == 52 || headerSize == 56 || headerSize == 108 ||
-               headerSize == 124) {
+        // The palette runs up to the pixels; it may hold fewer colours than the bits allow.
+        if (bits <= 8) {
+            colours = std::min<int64_t>(1ll << bits, (offset - paletteAt) / paletteEntry);
+            if (colours < 1) {
+                return false;
+            }
+        }
+    } else if (headerSize == 40 || headerSize == 52 || headerSize == 56 || headerSize == 64 ||
+               headerSize == 108 || headerSize == 124) {
+        // 64 is the OS/2 2.x header: the Windows fields first, then its own, never masks.
         if (!d.has(14, headerSize) || d.u16(26) != 1) {
             return false;
         }
@@ -169,14 +179,7 @@ bool isSoundBmp(QByteArrayView data) {
         height = d.i32(22);
         bits = d.u16(28);
         compression = d.u32(30);
-        const int64_t imageSize = d.u32(34);
-        const int64_t densityX = d.i32(38);
-        const int64_t densityY = d.i32(42);
         const int64_t used = d.u32(46);
-        if (imageSize > d.size() - offset || densityX < 0 || densityX > MaxDensity ||
-            densityY < 0 || densityY > MaxDensity) {
-            return false;
-        }
         if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) {
             return false;
         }
@@ -186,7 +189,7 @@ bool isSoundBmp(QByteArrayView data) {
             }
             colours = used == 0 ? (1ll << bits) : used;
         }
-        if (compression == BiBitfields) {
+        if (compression == BiBitfields && headerSize != 64) {
             if (bits != 16 && bits != 32) {
                 return false;
             }
@@ -237,20 +240,12 @@ bool isSoundBmp(QByteArrayView data) {
     return true;
 }
 
-QImage readBmpFile(const QString& path) {
-    QFile file(path);
-    const QFileInfo info(path);
-    // A directory, a device or a file far larger than any panel picture is not read.
-    if (!info.isFile() || info.size() <= 0 || info.size() > MaxBitmapBytes + 65536 ||
-        !file.open(QIODevice::ReadOnly)) {
+QImage readBmpData(QByteArrayView data) {
+    if (!isSoundBmp(data)) {
         return {};
     }
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError || !isSoundBmp(data)) {
-        return {};
-    }
-    QBuffer buffer;
-    buffer.setData(data);
+    QByteArray bytes = QByteArray::fromRawData(data.data(), data.size());
+    QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     // The format is fixed: a picture of another kind renamed .bmp is not a panel bitmap.
     // The size was checked above, before Qt allocates anything.
@@ -273,6 +268,17 @@ QByteArray bmpFileBytes(const QImage& picture) {
         bytes.clear();
     }
     return bytes;
+}
+
+QImage readBmpFile(const QString& path) {
+    // A folder, a FIFO, a device or a file far larger than any panel picture is not read,
+    // and nothing waits on it.
+    const files::ReadResult file =
+        files::readRegularFile(folders::toPath(path), MaxBitmapBytes + 65536);
+    if (file.status != files::ReadStatus::Ok) {
+        return {};
+    }
+    return readBmpData(file.bytes);
 }
 
 } // namespace kiki::panel

@@ -10,12 +10,17 @@ namespace kiki::panel {
 inline constexpr qint64 MaxBitmapSide = 32768;
 inline constexpr qint64 MaxBitmapBytes = 256LL * 1024 * 1024; // decoded, 4 bytes a pixel
 
-// Whether the bytes are a structurally sound BMP: known header, sane size, data that fits
-// the file, palette indexes inside the palette, RLE data inside the picture.
+// Whether the bytes are a BMP that decodes safely: a known header, a sane size, a supported
+// compression, pixel data that is all there, palette indexes inside the palette, RLE data
+// inside the picture. Fields the decoder does not use are not judged.
 bool isSoundBmp(QByteArrayView data);
 
-// The picture of a BMP file, or a null image when the file is missing, unreadable or not a
-// sound BMP (whatever its name says).
+// The picture of BMP bytes, or a null image when they are not a sound BMP.
+QImage readBmpData(QByteArrayView data);
+
+// The picture of a BMP file, or a null image when the path is missing, no regular file
+// (a folder, a FIFO: never waited on), unreadable, or not a sound BMP (whatever its name
+// says).
 QImage readBmpFile(const QString& path);
 
 // The bytes of a 24-bit uncompressed BMP file holding the picture; empty when the picture

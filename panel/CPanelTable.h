@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QImage;
@@ -29,6 +30,10 @@ QString tooManyExternalProgramsText();
 // Largest grid a table file may declare; a larger one is refused as damaged.
 inline constexpr int64_t MaxCells = 10000;
 
+// Largest table file read, and the most text a table takes from one: the largest panel the
+// format holds is under 2 MiB. A larger file is refused as damaged before it is read.
+inline constexpr int64_t MaxTableFileBytes = 8LL * 1024 * 1024;
+
 class CPanelTable {
 public:
     std::filesystem::path Folder;    // folder of the table file
@@ -39,11 +44,16 @@ public:
     int32_t Columns = 0;
     int32_t Rows = 0;
     std::vector<CButtonInfo> Buttons; // Columns x Rows cells, row-major
-    std::string OtherRemoconData;     // carried lines, each ended by "\n"
+    std::string OtherRemoconData;     // carried lines, each ended by "\n"; never blank
 
     // Reads a table file. Questions go to the message-box service with `parent` as owner.
-    // Returns the empty text on success, else the message to show.
+    // Returns the empty text on success, else the message to show. A path that is no
+    // regular file, cannot be read or holds more than MaxTableFileBytes fails the read.
     QString ReadTable(const std::filesystem::path& path, QWidget* parent = nullptr);
+    // The same read of a table file's bytes already in memory; path names the file (its
+    // folder is where the bitmap is looked for).
+    QString ReadTableData(const std::filesystem::path& path, std::string_view data,
+                          QWidget* parent = nullptr);
 
     // Checks the panel bitmap against the grid, screens the cell codes (asking whether
     // foreign ones may be dropped) and tidies every cell. Empty text on success.
@@ -57,13 +67,16 @@ public:
     int ExternalProgramCount() const;
 
     // Saves the picture as the bitmap in the work folder and the table file at TablePath,
-    // both replaced atomically, then offers to publish them. True when the work-folder
-    // files were written; every failure is shown to the user and leaves the table as it
-    // was. Only the key letters of the external-program cells change.
+    // both replaced atomically, then offers to publish them. A file whose name differs only
+    // in letter case is replaced, as on Windows, rather than joined by a second one. True
+    // when the work-folder files were written; every failure is shown to the user and
+    // leaves the table as it was. Only the key letters of the external-program cells change.
     bool WriteTable(QWidget* owner, const QImage& picture);
 
     CButtonInfo& GetButton(int index) { return Buttons.at(static_cast<size_t>(index)); }
     const CButtonInfo& GetButton(int index) const { return Buttons.at(static_cast<size_t>(index)); }
+    // Folder / BitmapName; when no file has exactly that name, the one file of the folder
+    // whose name differs only in letter case, as Windows finds it.
     std::filesystem::path GetBitmapPath() const;
     int32_t GetButtonWidth() const { return ButtonWidth; }
     int32_t GetButtonHeight() const { return ButtonHeight; }
@@ -72,7 +85,8 @@ public:
 };
 
 // Whether a bitmap name read from a table file names a plain file in the same folder
-// (no separator, not "." or "..", no drive prefix, no control character).
+// (no separator, not "." or "..", no drive prefix, no control character, at most 255
+// characters).
 bool isPlainFileName(const std::string& cp932Name);
 
 } // namespace kiki::panel

@@ -3,15 +3,16 @@
 
 #include "Atol.h"
 #include "Cp932.h"
+#include "FileRead.h"
 #include "Folders.h"
 #include "MessageBox.h"
 #include "PanelTexts.h"
 
+#include <algorithm>
 #include <array>
 #include <climits>
-#include <fstream>
-#include <iterator>
 #include <optional>
+#include <utility>
 
 namespace kiki::panel {
 namespace {
@@ -20,7 +21,7 @@ namespace {
 // part of the line. Lines are taken whole, whatever their length.
 class LineReader {
 public:
-    explicit LineReader(std::string data) : data_(std::move(data)) {}
+    explicit LineReader(std::string_view data) : data_(data) {}
 
     std::optional<std::string_view> next() {
         if (pos_ >= data_.size()) {
@@ -28,7 +29,7 @@ public:
         }
         const size_t nl = data_.find('\n', pos_);
         const size_t end = nl == std::string::npos ? data_.size() : nl;
-        std::string_view line(data_.data() + pos_, end - pos_);
+        std::string_view line = data_.substr(pos_, end - pos_);
         pos_ = nl == std::string::npos ? data_.size() : nl + 1;
         if (nl != std::string::npos && !line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
@@ -36,8 +37,25 @@ public:
         return line;
     }
 
+    // Whether at least n more lines follow, none of them empty.
+    bool hasNonEmptyLines(int64_t n) const {
+        size_t at = pos_;
+        for (int64_t i = 0; i < n; ++i) {
+            if (at >= data_.size()) {
+                return false;
+            }
+            const size_t nl = data_.find('\n', at);
+            const size_t end = nl == std::string_view::npos ? data_.size() : nl;
+            if (end == at || (end == at + 1 && nl != std::string_view::npos && data_[at] == '\r')) {
+                return false;
+            }
+            at = nl == std::string_view::npos ? data_.size() : nl + 1;
+        }
+        return true;
+    }
+
 private:
-    std::string data_;
+    std::string_view data_;
     size_t pos_ = 0;
 };
 
@@ -82,12 +100,16 @@ QString tableFaultText() {
 }
 
 bool isPlainFileName(const std::string& cp932Name) {
-    if (cp932Name.empty()) {
+    // No file system holds a longer name (Windows counts UTF-16 units, Linux bytes); a name
+    // of megabytes is refused before it is decoded.
+    constexpr size_t MaxNameLength = 255;
+    if (cp932Name.empty() || cp932Name.size() > 2 * MaxNameLength) {
         return false;
     }
     // Decode first: 0x5C is a trail byte of many double-byte characters.
     const QString name = cp932::toUnicode(cp932Name);
-    if (name == QLatin1String(".") || name == QLatin1String("..")) {
+    if (name.size() > static_cast<qsizetype>(MaxNameLength) || name == QLatin1String(".") ||
+        name == QLatin1String("..")) {
         return false;
     }
     for (const QChar c : name) {
@@ -108,19 +130,25 @@ std::filesystem::path CPanelTable::GetBitmapPath() const {
 QString CPanelTable::ReadTable(const std::filesystem::path& path, QWidget* parent) {
     Folder = path.parent_path();
     TablePath = path;
-
-    std::string data;
-    {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
-            return tableFaultText();
-        }
-        data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (in.bad()) {
-            return tableFaultText();
-        }
+    // Whatever the path is (a folder, a FIFO, a device, a file far larger than any panel),
+    // only a regular file of a sane size is read.
+    const files::ReadResult file = files::readRegularFile(path, MaxTableFileBytes);
+    if (file.status != files::ReadStatus::Ok) {
+        return tableFaultText();
     }
-    LineReader lines(std::move(data));
+    return ReadTableData(
+        path, std::string_view(file.bytes.constData(), static_cast<size_t>(file.bytes.size())),
+        parent);
+}
+
+QString CPanelTable::ReadTableData(const std::filesystem::path& path, std::string_view data,
+                                   QWidget* parent) {
+    Folder = path.parent_path();
+    TablePath = path;
+    if (data.size() > static_cast<uint64_t>(MaxTableFileBytes)) {
+        return tableFaultText();
+    }
+    LineReader lines(data);
 
     // Head line: the bitmap's file name.
     auto head = lines.next();
@@ -156,38 +184,91 @@ QString CPanelTable::ReadTable(const std::filesystem::path& path, QWidget* paren
     Columns = static_cast<int32_t>(numbers[2]);
     Rows = static_cast<int32_t>(numbers[3]);
 
-    Buttons.assign(static_cast<size_t>(Columns) * static_cast<size_t>(Rows), CButtonInfo{});
+    // A size line can ask for thousands of cells; a file without the rows for them is
+    // refused before they are made.
+    if (!lines.hasNonEmptyLines(Rows)) {
+        return tableFaultText();
+    }
+    // Made afresh (a table may be read into again), in the storage it already has.
+    Buttons.clear();
+    Buttons.resize(static_cast<size_t>(Columns) * static_cast<size_t>(Rows));
 
     // Grid: one line per row, four code bytes per cell; missing bytes read as spaces.
-    const size_t rowBytes = static_cast<size_t>(Columns) * 4;
     for (int32_t r = 0; r < Rows; ++r) {
-        auto line = lines.next();
-        if (!line || line->empty()) {
-            return tableFaultText();
-        }
-        std::string row(upToCrLf(*line));
-        if (row.size() < rowBytes) {
-            row.resize(rowBytes, ' ');
-        }
+        const std::string_view line = upToCrLf(*lines.next());
         for (int32_t c = 0; c < Columns; ++c) {
             const size_t at = static_cast<size_t>(c) * 4;
-            const CellCode code{row[at], row[at + 1], row[at + 2], row[at + 3]};
+            CellCode code{' ', ' ', ' ', ' '};
+            for (size_t i = 0; i < 4 && at + i < line.size(); ++i) {
+                code[i] = line[at + i];
+            }
             const int32_t index = r * Columns + c;
             Buttons[static_cast<size_t>(index)].SetCode(code, index);
         }
     }
 
-    // The first cell, in index order, for every two-byte key.
-    std::vector<int32_t> firstCellOfKey(65536, -1);
-    for (int32_t i = static_cast<int32_t>(Buttons.size()) - 1; i >= 0; --i) {
-        const auto& code = Buttons[static_cast<size_t>(i)].Code;
-        firstCellOfKey[static_cast<unsigned char>(code[0]) * 256u +
-                       static_cast<unsigned char>(code[1])] = i;
-    }
+    // What the sections store. An external-command line fills a cell in every row, so a
+    // small file could otherwise make a table far larger than any file: beyond what a
+    // table file may hold, the file is taken as damaged.
+    int64_t stored = 0;
+    auto store = [&](size_t bytes) {
+        stored += static_cast<int64_t>(bytes) + 1;
+        return stored <= MaxTableFileBytes;
+    };
+
+    // The first cell, in index order, of each two-byte key; made at the first value line. A
+    // key never begins with a blank (the blanks before it are skipped), so cells whose code
+    // does are left out.
+    std::vector<std::pair<uint16_t, int32_t>> cellsByKey;
+    bool indexed = false;
+    auto firstCellOfKey = [&](std::string_view key) -> int32_t {
+        if (!indexed) {
+            indexed = true;
+            for (size_t i = 0; i < Buttons.size(); ++i) {
+                const auto& code = Buttons[i].Code;
+                if (code[0] == ' ' || code[0] == '\t') {
+                    continue;
+                }
+                cellsByKey.emplace_back(
+                    static_cast<uint16_t>(static_cast<unsigned char>(code[0]) * 256u +
+                                          static_cast<unsigned char>(code[1])),
+                    static_cast<int32_t>(i));
+            }
+            std::sort(cellsByKey.begin(), cellsByKey.end());
+        }
+        const auto wanted = static_cast<uint16_t>(static_cast<unsigned char>(key[0]) * 256u +
+                                                  static_cast<unsigned char>(key[1]));
+        const auto it = std::lower_bound(cellsByKey.begin(), cellsByKey.end(),
+                                         std::make_pair(wanted, int32_t{-1}));
+        return it != cellsByKey.end() && it->first == wanted ? it->second : -1;
+    };
+
+    // For each key character, the leftmost cell with code 'R' + key in each row that has one;
+    // made at the first command line.
+    std::vector<std::vector<int32_t>> commandCells;
+    auto commandCellsOf = [&](char key) -> const std::vector<int32_t>& {
+        if (commandCells.empty()) {
+            commandCells.resize(256);
+            for (int32_t r = 0; r < Rows; ++r) {
+                std::array<bool, 256> seen{};
+                for (int32_t c = 0; c < Columns; ++c) {
+                    const int32_t index = r * Columns + c;
+                    const auto& code = Buttons[static_cast<size_t>(index)].Code;
+                    const auto k = static_cast<unsigned char>(code[1]);
+                    if (code[0] == 'R' && !seen[k]) {
+                        seen[k] = true;
+                        commandCells[k].push_back(index);
+                    }
+                }
+            }
+        }
+        return commandCells[static_cast<unsigned char>(key)];
+    };
 
     OtherRemoconData.clear();
     bool endedWell = false;
     bool discarded = false;
+    bool tooMuch = false;
 
     auto buffaloSection = [&] {
         endedWell = false;
@@ -209,11 +290,14 @@ QString CPanelTable::ReadTable(const std::filesystem::path& path, QWidget* paren
             if (eq == std::string_view::npos || eq + 1 >= rest.size() || rest.size() < 2) {
                 continue;
             }
-            const unsigned key =
-                static_cast<unsigned char>(rest[0]) * 256u + static_cast<unsigned char>(rest[1]);
-            const int32_t cell = firstCellOfKey[key];
+            const int32_t cell = firstCellOfKey(rest);
             if (cell >= 0) {
-                Buttons[static_cast<size_t>(cell)].AddLine(rest.substr(eq + 1));
+                const std::string_view value = rest.substr(eq + 1);
+                if (!store(value.size())) {
+                    tooMuch = true;
+                    return;
+                }
+                Buttons[static_cast<size_t>(cell)].AddLine(value);
             }
         }
     };
@@ -231,17 +315,13 @@ QString CPanelTable::ReadTable(const std::filesystem::path& path, QWidget* paren
             if (line->size() < 2 || (*line)[1] != '=') {
                 continue;
             }
-            const char key = (*line)[0];
             const std::string_view value = line->substr(2);
-            // In each row, the leftmost cell with code 'R' + key.
-            for (int32_t r = 0; r < Rows; ++r) {
-                for (int32_t c = 0; c < Columns; ++c) {
-                    auto& cell = Buttons[static_cast<size_t>(r * Columns + c)];
-                    if (cell.Code[0] == 'R' && cell.Code[1] == key) {
-                        cell.SetGaibuCommand(value);
-                        break;
-                    }
+            for (const int32_t index : commandCellsOf((*line)[0])) {
+                if (!store(value.size())) {
+                    tooMuch = true;
+                    return;
                 }
+                Buttons[static_cast<size_t>(index)].SetGaibuCommand(value);
             }
         }
     };
@@ -253,7 +333,14 @@ QString CPanelTable::ReadTable(const std::filesystem::path& path, QWidget* paren
             buffaloSection();
         } else if (word == externalTag()) {
             externalSection();
+        } else if (word.empty()) {
+            // A blank line is no data: carrying it would grow the file by one line at every
+            // save, since the writer sets its own blank lines between the sections.
         } else if (remoconDataTag().find(word) != std::string::npos) {
+            if (!store(word.size())) {
+                tooMuch = true;
+                break;
+            }
             OtherRemoconData.append(word);
             OtherRemoconData.push_back('\n');
         } else {
@@ -266,9 +353,12 @@ QString CPanelTable::ReadTable(const std::filesystem::path& path, QWidget* paren
                 }
             }
         }
-        if (!endedWell) {
+        if (!endedWell || tooMuch) {
             break;
         }
+    }
+    if (tooMuch) {
+        return tableFaultText();
     }
 
     bool allYes = true;

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <algorithm>
 #include <cstdio>
 
 namespace kiki::panel {
@@ -17,7 +18,7 @@ namespace {
 // Text-mode output: every line end becomes CR LF on disk, whichever platform writes it.
 std::string withCrLf(const std::string& text) {
     std::string out;
-    out.reserve(text.size() + text.size() / 16);
+    out.reserve(text.size() + static_cast<size_t>(std::count(text.begin(), text.end(), '\n')));
     for (const char c : text) {
         if (c == '\n') {
             out.push_back('\r');
@@ -55,7 +56,18 @@ std::optional<std::string> CPanelTable::TableText(std::vector<CellCode>* newCode
     std::vector<CellCode> codes;
     codes.reserve(Buttons.size());
 
+    // Room for it all at once: a table can hold megabytes, and growing the text by doubling
+    // would hold it twice over for a while.
+    size_t room = BitmapName.size() + OtherRemoconData.size() + 256 + Buttons.size() * 4 +
+                  static_cast<size_t>(Rows);
+    for (const auto& b : Buttons) {
+        room += b.Memo.size() + 64;
+        for (const auto& t : b.Texts) {
+            room += t.size() + 8;
+        }
+    }
     std::string s;
+    s.reserve(room);
     s += BitmapName;
     s += '\n';
     char size[64];
@@ -134,7 +146,6 @@ bool CPanelTable::WriteTable(QWidget* owner, const QImage& picture) {
     // The bitmap first: without it the table file would name a picture that is not there.
     const QString bitmapName = cp932::toUnicode(BitmapName);
     const QString work = folders::workFolder();
-    const QString bitmapPath = QDir(work).filePath(bitmapName);
     if (!isPlainFileName(BitmapName)) {
         MessageBox::warning(
             owner,
@@ -143,6 +154,9 @@ bool CPanelTable::WriteTable(QWidget* owner, const QImage& picture) {
             caption);
         return false;
     }
+    // A file that differs only in letter case is the same file on Windows: it is replaced,
+    // not joined by a second one.
+    const QString bitmapPath = folders::findIgnoringCase(work, bitmapName);
     const QByteArray bmp = bmpFileBytes(picture);
     QString reason;
     if (bmp.isEmpty() || !QDir().mkpath(work) || !writeFileAtomically(bitmapPath, bmp, &reason)) {
@@ -154,7 +168,7 @@ bool CPanelTable::WriteTable(QWidget* owner, const QImage& picture) {
             caption);
         return false;
     }
-    if (!writeFileAtomically(tablePath, QByteArray::fromStdString(*text), &reason)) {
+    if (!writeFileAtomically(tablePath, *text, &reason)) {
         MessageBox::warning(
             owner,
             withReason(
@@ -179,7 +193,8 @@ bool CPanelTable::WriteTable(QWidget* owner, const QImage& picture) {
             caption);
         return true;
     }
-    const QString tableTarget = QDir(publish).filePath(folders::fromPath(TablePath.filename()));
+    const QString tableTarget =
+        folders::findIgnoringCase(publish, folders::fromPath(TablePath.filename()));
     if (!copyFileAtomically(tablePath, tableTarget, &reason)) {
         MessageBox::warning(
             owner,
@@ -189,7 +204,7 @@ bool CPanelTable::WriteTable(QWidget* owner, const QImage& picture) {
             caption);
         return true;
     }
-    const QString bitmapTarget = QDir(publish).filePath(bitmapName);
+    const QString bitmapTarget = folders::findIgnoringCase(publish, bitmapName);
     if (!copyFileAtomically(bitmapPath, bitmapTarget, &reason)) {
         MessageBox::warning(
             owner,

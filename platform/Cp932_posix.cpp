@@ -1,5 +1,6 @@
 #include "Cp932.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <iconv.h>
 #include <stdexcept>
@@ -35,7 +36,8 @@ QString toUnicode(std::string_view bytes) {
     Converter conv("UTF-16LE", "CP932");
     QString out;
     out.reserve(static_cast<qsizetype>(bytes.size()));
-    std::vector<char> buf(bytes.size() * 4 + 16);
+    // A fixed piece at a time: a text of megabytes needs no second buffer of its size.
+    std::vector<char> buf(std::min<size_t>(bytes.size() * 2 + 16, 16384));
     char* in = const_cast<char*>(bytes.data());
     size_t inLeft = bytes.size();
     while (inLeft > 0) {
@@ -68,7 +70,7 @@ std::string fromUnicode(const QString& text, bool* ok) {
     }
     Converter conv("CP932", "UTF-16LE");
     std::string out;
-    std::vector<char> buf(static_cast<size_t>(text.size()) * 2 + 16);
+    std::vector<char> buf(std::min<size_t>(static_cast<size_t>(text.size()) * 2 + 16, 16384));
     char* in = reinterpret_cast<char*>(const_cast<QChar*>(text.constData()));
     size_t inLeft = static_cast<size_t>(text.size()) * 2;
     while (inLeft > 0) {

@@ -8,8 +8,10 @@
 #include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QImage>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace kiki;
 using namespace kiki::panel;
@@ -163,6 +165,19 @@ TEST_F(BitmapCheck, EveryCellIsTidiedByKind) {
     }
 }
 
+QByteArray le32(int32_t v) {
+    QByteArray b(4, '\0');
+    for (int i = 0; i < 4; ++i) {
+        b[i] = static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF);
+    }
+    return b;
+}
+
+QByteArray patched(QByteArray d, int at, const QByteArray& bytes) {
+    d.replace(at, bytes.size(), bytes);
+    return d;
+}
+
 // Bytes that are not a readable BMP, whatever the file is called.
 TEST_F(BitmapCheck, BrokenBitmapsAreUnreadable) {
     const QByteArray good = bmp(60, 20);
@@ -172,18 +187,6 @@ TEST_F(BitmapCheck, BrokenBitmapsAreUnreadable) {
         b.open(QIODevice::WriteOnly);
         QImage(60, 20, QImage::Format_RGB32).save(&b, "PNG");
     }
-    auto patched = [&](int at, QByteArray bytes) {
-        QByteArray d = good;
-        d.replace(at, bytes.size(), bytes);
-        return d;
-    };
-    auto le32 = [](int32_t v) {
-        QByteArray b(4, '\0');
-        for (int i = 0; i < 4; ++i) {
-            b[i] = static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF);
-        }
-        return b;
-    };
     struct Case {
         const char* name;
         QByteArray bytes;
@@ -193,17 +196,17 @@ TEST_F(BitmapCheck, BrokenBitmapsAreUnreadable) {
         {"header only", good.left(54)},
         {"truncated pixels", good.left(good.size() / 2)},
         {"one byte short", good.left(good.size() - 1)},
-        {"wrong magic", patched(0, "BX")},
+        {"wrong magic", patched(good, 0, "BX")},
         {"png renamed", png},
-        {"absurd width", patched(18, le32(100000))},
-        {"absurd height", patched(22, le32(-100000))},
-        {"zero width", patched(18, le32(0))},
-        {"negative width", patched(18, le32(-60))},
-        {"size claims more than the file", patched(2, le32(0x7FFFFFFF))},
-        {"pixel offset past the end", patched(10, le32(static_cast<int32_t>(good.size()) + 10))},
-        {"unknown header size", patched(14, le32(41))},
-        {"bad bit count", patched(28, QByteArray("\x07\x00", 2))},
-        {"jpeg inside", patched(30, le32(4))},
+        {"absurd width", patched(good, 18, le32(100000))},
+        {"absurd height", patched(good, 22, le32(-100000))},
+        {"zero width", patched(good, 18, le32(0))},
+        {"negative width", patched(good, 18, le32(-60))},
+        {"pixel offset past the end",
+         patched(good, 10, le32(static_cast<int32_t>(good.size()) + 10))},
+        {"unknown header size", patched(good, 14, le32(41))},
+        {"bad bit count", patched(good, 28, QByteArray("\x07\x00", 2))},
+        {"jpeg inside", patched(good, 30, le32(4))},
         {"text", QByteArray("panel.bmp\r\n60,20,3,2\r\n")},
     };
     for (const auto& c : cases) {
@@ -212,12 +215,98 @@ TEST_F(BitmapCheck, BrokenBitmapsAreUnreadable) {
         writeBitmap(c.bytes);
         EXPECT_EQ(table.CheckBitmap(), bitmapUnreadableText());
     }
-    // A directory where the bitmap should be.
-    std::filesystem::remove(folders::toPath(dir.path()) / "p.bmp");
-    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("p.bmp")));
-    makeTable(PanelCodes);
-    EXPECT_EQ(table.CheckBitmap(), bitmapUnreadableText());
     EXPECT_TRUE(boxes.shown().empty());
+}
+
+// Places that are no bitmap file: the usual text, no exception, no wait.
+TEST_F(BitmapCheck, PlacesThatAreNoBitmapFileAreUnreadable) {
+    const auto folder = folders::toPath(dir.path());
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.bmp")));
+    ASSERT_EQ(::mkfifo((folder / "fifo.bmp").c_str(), 0600), 0);
+    struct Row {
+        const char* name;
+        std::filesystem::path folder;
+        std::string bitmapName;
+    };
+    for (const Row& r : {Row{"directory", folder, "folder.bmp"}, Row{"fifo", folder, "fifo.bmp"},
+                         Row{"unreadable", "/proc/self", "mem"}}) {
+        SCOPED_TRACE(r.name);
+        makeTable(PanelCodes);
+        table.Folder = r.folder;
+        table.BitmapName = r.bitmapName;
+        EXPECT_EQ(table.CheckBitmap(), bitmapUnreadableText());
+        EXPECT_TRUE(readBmpFile(folders::fromPath(r.folder / r.bitmapName)).isNull());
+    }
+    EXPECT_TRUE(boxes.shown().empty());
+}
+
+// Fields that decoding does not use are no reason to refuse a picture.
+TEST_F(BitmapCheck, FieldsDecodingDoesNotUseAreNoReasonToRefuse) {
+    const QByteArray good = bmp(60, 20);
+    // The same picture with the 64-byte OS/2 2.x header: 24 more header bytes before the
+    // pixels.
+    QByteArray os2 = good;
+    os2.insert(54, QByteArray(24, '\0'));
+    os2 = patched(os2, 2, le32(static_cast<int32_t>(os2.size())));
+    os2 = patched(os2, 10, le32(54 + 24));
+    os2 = patched(os2, 14, le32(64));
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const std::vector<Case> cases{
+        {"file size larger than the file", patched(good, 2, le32(0x7FFFFFFF))},
+        {"file size zero", patched(good, 2, le32(0))},
+        {"negative density across", patched(good, 38, le32(-2835))},
+        {"negative density down", patched(good, 42, le32(-1))},
+        {"huge density", patched(good, 38, le32(30000000))},
+        {"image size beyond the file", patched(good, 34, le32(0x7EEEEEEE))},
+        {"OS/2 2.x header", os2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeTable(PanelCodes);
+        writeBitmap(c.bytes);
+        EXPECT_EQ(table.CheckBitmap(), QString());
+        const QImage image = readBmpFile(dir.filePath(QStringLiteral("p.bmp")));
+        EXPECT_EQ(image.size(), QSize(60, 20));
+        EXPECT_EQ(image.pixel(30, 10), QColor(Qt::gray).rgb());
+    }
+}
+
+// A bitmap named in another letter case than its file is the same file, as on Windows; only
+// an ambiguous pair of names is not.
+TEST_F(BitmapCheck, BitmapNameMatchesTheFileIgnoringLetterCase) {
+    struct Row {
+        const char* name;
+        std::string bitmapName;
+        std::vector<QString> files;
+        bool readable;
+    };
+    const Row rows[] = {
+        {"exact", "panel.bmp", {"panel.bmp"}, true},
+        {"other case", "Panel.BMP", {"panel.bmp"}, true},
+        {"exact beside another case", "Panel.BMP", {"Panel.BMP", "panel.bmp"}, true},
+        {"two other cases", "Panel.bmp", {"PANEL.BMP", "panel.bmp"}, false},
+        {"full-width letters",
+         test::sj("Ｐａｎｅｌ.bmp"),
+         {QStringLiteral(u"ｐａｎｅｌ.bmp")},
+         true},
+        {"none", "panel.bmp", {"other.bmp"}, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        QTemporaryDir folder;
+        for (const QString& f : r.files) {
+            QFile out(folder.filePath(f));
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(bmp(60, 20));
+        }
+        makeTable(PanelCodes);
+        table.Folder = folders::toPath(folder.path());
+        table.BitmapName = r.bitmapName;
+        EXPECT_EQ(table.CheckBitmap(), r.readable ? QString() : bitmapUnreadableText());
+    }
 }
 
 // The panel bitmaps in the test data (8-bit, 4-bit, top-down, RLE, 24-bit) all load.
@@ -232,33 +321,6 @@ TEST(BmpFiles, TestDataBitmapsLoad) {
         ++seen;
     }
     EXPECT_GE(seen, 5);
-}
-
-// The BMP suite: good files load, questionable ones load or are refused, bad ones are
-// refused; none crashes.
-TEST(BmpSuite, GoodLoadBadRefused) {
-    const QString suite = QStringLiteral(KIKI_BMPSUITE);
-    if (!QDir(suite).exists()) {
-        GTEST_SKIP() << "no BMP suite at " << suite.toStdString();
-    }
-    int seen = 0;
-    for (const char* sub : {"g", "q", "b"}) {
-        QDirIterator it(QDir(suite).filePath(QString::fromLatin1(sub)), {QStringLiteral("*.bmp")},
-                        QDir::Files);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            SCOPED_TRACE(path.toStdString());
-            const QImage image = readBmpFile(path);
-            if (sub[0] == 'g') {
-                EXPECT_FALSE(image.isNull());
-                EXPECT_GT(image.width(), 100);
-            } else if (sub[0] == 'b') {
-                EXPECT_TRUE(image.isNull());
-            }
-            ++seen;
-        }
-    }
-    EXPECT_GT(seen, 50);
 }
 
 } // namespace

@@ -2,17 +2,21 @@
 #include "CliRunner.h"
 #include "TableFixture.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using kiki::test::cli;
 using kiki::test::CliRun;
 using kiki::test::code;
 using kiki::test::codeText;
 using kiki::test::crlf;
+using kiki::test::readFile;
 using kiki::test::sj;
 
 namespace {
@@ -58,8 +62,8 @@ TEST_F(CliTable, DumpPrintsThePanelAsJson) {
               QStringLiteral(u"電源\t") + QString(QStringLiteral("AB")).repeated(240));
     EXPECT_EQ(texts[1].toString(), QString());
     EXPECT_EQ(cells[1].toObject()["texts"].toArray()[0].toString(), QStringLiteral("calc.exe"));
-    // Blank lines carried, and the lone lead byte 0x82 is carried and decoded as U+FFFD.
-    EXPECT_EQ(o["carried"].toString(), QStringLiteral(u"\n\n\uFFFD\n"));
+    // Blank lines are not carried; the lone lead byte 0x82 is, decoded as U+FFFD.
+    EXPECT_EQ(o["carried"].toString(), QStringLiteral(u"\uFFFD\n"));
 }
 
 TEST_F(CliTable, AnswersAndExitStatus) {
@@ -98,4 +102,48 @@ TEST_F(CliTable, WrongUsageExitsTwo) {
     }
     EXPECT_EQ(cli({"--help"}).exitCode, 0);
     EXPECT_EQ(cli({"table", "--help"}).exitCode, 0);
+}
+
+// A path that is no table file ends with the usual text and exit status, never an abort or
+// a wait.
+TEST_F(CliTable, PlacesThatAreNoTableFile) {
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.tbl")));
+    const QString fifo = dir.filePath(QStringLiteral("fifo.tbl"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString fault = QStringLiteral(u"テーブルファイルが異常です");
+    const QString out = dir.filePath(QStringLiteral("out.tbl"));
+    for (const QString& path : {dir.filePath(QStringLiteral("folder.tbl")), fifo}) {
+        SCOPED_TRACE(path.toStdString());
+        const CliRun check = cli({"table", "check", path});
+        EXPECT_EQ(check.exitCode, 1);
+        EXPECT_EQ(check.out, fault + "\n");
+        const CliRun dump = cli({"table", "dump", path});
+        EXPECT_EQ(dump.exitCode, 1);
+        EXPECT_EQ(QJsonDocument::fromJson(dump.out.toUtf8()).object()["result"].toString(), fault);
+        const CliRun normalize = cli({"table", "normalize", path, "-o", out});
+        EXPECT_EQ(normalize.exitCode, 1);
+        EXPECT_EQ(normalize.out, fault + "\n");
+        EXPECT_FALSE(QFile::exists(out));
+    }
+}
+
+// The dump is written piece by piece; it is the JSON text QJsonDocument writes, whatever
+// the texts hold (quotes, backslashes, control bytes, undecodable bytes, kanji).
+TEST_F(CliTable, DumpIsTheIndentedJsonQtWrites) {
+    const std::string odd = "q\"b\\c\x01\x1F\t\x7F\x80" + sj("表") + "\x82";
+    const std::string tables[] = {
+        crlf({sj("表.bmp"), "60,40,2,1", "00 +R0  ", sj("<バッファローリモコンデータ>"),
+              "    00='" + odd, "    00=" + odd, "<END>", sj("<外部コマンド>"), "0=" + odd, "<END>",
+              sj("<リモコンデータ>")}),
+        crlf({"p.bmp", "10,10,1,1"}), // fails: no cells, no questions
+        readFile(std::string(KIKI_TEST_DATA) + "/golden/kinds.tbl"),
+    };
+    for (const auto& t : tables) {
+        const CliRun r = cli({"table", "dump", file(t)});
+        const QByteArray out = r.out.toUtf8();
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(out, &error);
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << out.toStdString();
+        EXPECT_EQ(out, doc.toJson() + "\n");
+    }
 }

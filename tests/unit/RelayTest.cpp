@@ -1,5 +1,6 @@
 // The relay test against the simulator's relay board.
 #include "MessageBox.h"
+#include "PortChecks.h"
 #include "RelayPort.h"
 #include "SimProcess.h"
 
@@ -61,7 +62,10 @@ TEST_P(RelayActions, SendTheirBytes) {
     SimProcess sim;
     ASSERT_TRUE(sim.ready());
     BoardWatchingHandler boxes(&sim);
+    const int descriptors = test::openDescriptors();
     EXPECT_EQ(RelayTest(row.number, row.action, PortRef::device(sim.relay), nullptr), row.sent);
+    EXPECT_EQ(test::openDescriptors(), descriptors);
+    EXPECT_TRUE(test::opensAgain(sim.relay));
     if (row.bytes.isEmpty()) {
         QThread::msleep(100); // room for a stray byte to arrive
     }

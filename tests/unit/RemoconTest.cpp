@@ -1,19 +1,28 @@
 // The learning unit's exchanges against kikipanel-sim.
 #include "MessageBox.h"
+#include "PortChecks.h"
 #include "RemoconProtocol.h"
 #include "SimProcess.h"
+#include "StopSignal.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
 #include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
 namespace kiki::device {
 namespace {
 
+using test::openDescriptors;
+using test::opensAgain;
 using test::SimProcess;
+
+// A wrong answer ends the exchange when it arrives, well before the one-second deadline.
+constexpr int PromptMs = 500;
 
 const QString CommError = QStringLiteral(u"通信エラー");
 const QString PortError = QStringLiteral(u"リモコンポートが開けません");
@@ -66,6 +75,8 @@ struct SendRow {
     QString error;
     QByteArray receivedPrefix; // hex of what the unit must have received, exactly
     int receivedBytes;         // and how many bytes that was in all
+    bool prompt = false;       // ends well within the deadline
+    bool deviceGone = false;   // the unit hung up: its device is no more
 };
 
 void PrintTo(const SendRow& row, std::ostream* os) {
@@ -76,9 +87,19 @@ class SendFailure : public ::testing::TestWithParam<SendRow> {};
 
 TEST_P(SendFailure, EndsWithTheErrorAndSendsNothingMore) {
     const SendRow& row = GetParam();
-    SimProcess sim(row.simArgs);
+    SimProcess sim(QStringList{"--baud", "115200"} + row.simArgs);
     ASSERT_TRUE(sim.ready());
+    const int descriptors = openDescriptors();
+    QElapsedTimer t;
+    t.start();
     EXPECT_EQ(SendRemocon(defaultCode(), 0, PortRef::device(sim.remocon)), row.error);
+    if (row.prompt) {
+        EXPECT_LT(t.elapsed(), PromptMs);
+    }
+    EXPECT_EQ(openDescriptors(), descriptors);
+    if (!row.deviceGone) {
+        EXPECT_TRUE(opensAgain(sim.remocon));
+    }
     const QByteArray got = sim.remoconBytes();
     EXPECT_TRUE(got.startsWith(row.receivedPrefix)) << got.toStdString();
     EXPECT_EQ(got.size(), 2 * row.receivedBytes) << got.toStdString();
@@ -90,11 +111,11 @@ INSTANTIATE_TEST_SUITE_P(
         SendRow{"SilentAfterT", {"--mode", "silent"}, CommError, "74", 1},
         SendRow{"SilentAfterPortByte", {"--mode", "silent-port"}, CommError, "7431", 2},
         SendRow{"SilentAfterCode", {"--mode", "silent-code"}, CommError, "7431000102", 242},
-        SendRow{"WrongAnswerToT", {"--mode", "wrong-answer"}, CommError, "74", 1},
-        SendRow{"WrongAnswerToPortByte", {"--mode", "wrong-port"}, CommError, "7431", 2},
-        SendRow{"WrongAnswerToCode", {"--mode", "wrong-end"}, CommError, "7431000102", 242},
-        SendRow{"HangUpAfterT", {"--mode", "hang-up"}, CommError, "74", 1},
-        SendRow{"AllAnswered", {}, QString(), "7431000102", 242}),
+        SendRow{"WrongAnswerToT", {"--mode", "wrong-answer"}, CommError, "74", 1, true},
+        SendRow{"WrongAnswerToPortByte", {"--mode", "wrong-port"}, CommError, "7431", 2, true},
+        SendRow{"WrongAnswerToCode", {"--mode", "wrong-end"}, CommError, "7431000102", 242, true},
+        SendRow{"HangUpAfterT", {"--mode", "hang-up"}, CommError, "74", 1, true, true},
+        SendRow{"AllAnswered", {}, QString(), "7431000102", 242, true}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(SendRemoconTest, SilentUnitIsGivenTheFullSecond) {
@@ -156,6 +177,8 @@ struct LearnRow {
     QStringList simArgs;
     int stopAfterMs; // -1: never
     QString error;
+    bool prompt = false;     // ends well within the deadline
+    bool deviceGone = false; // the unit hung up: its device is no more
 };
 
 void PrintTo(const LearnRow& row, std::ostream* os) {
@@ -168,9 +191,19 @@ TEST_P(LearnFailure, EndsWithTheErrorText) {
     const LearnRow& row = GetParam();
     SimProcess sim(row.simArgs);
     ASSERT_TRUE(sim.ready());
+    const int descriptors = openDescriptors();
+    QElapsedTimer t;
+    t.start();
     const LearnResult r = learnOnWorker(PortRef::device(sim.remocon), row.stopAfterMs);
+    if (row.prompt) {
+        EXPECT_LT(t.elapsed(), PromptMs);
+    }
     EXPECT_EQ(r.error, row.error);
     EXPECT_TRUE(r.code.empty());
+    EXPECT_EQ(openDescriptors(), descriptors);
+    if (!row.deviceGone) {
+        EXPECT_TRUE(opensAgain(sim.remocon));
+    }
     EXPECT_EQ(sim.remoconBytes(), "72");
 }
 
@@ -178,9 +211,9 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, LearnFailure,
     ::testing::Values(
         LearnRow{"Silent", {"--mode", "silent"}, -1, CommError},
-        LearnRow{"WrongAnswer", {"--mode", "wrong-answer"}, -1, CommError},
-        LearnRow{"BadStart", {"--mode", "bad-start", "--learn-delay", "0"}, -1, CommError},
-        LearnRow{"BadEnd", {"--mode", "bad-end", "--learn-delay", "0"}, -1, CommError},
+        LearnRow{"WrongAnswer", {"--mode", "wrong-answer"}, -1, CommError, true},
+        LearnRow{"BadStart", {"--mode", "bad-start", "--learn-delay", "0"}, -1, CommError, true},
+        LearnRow{"BadEnd", {"--mode", "bad-end", "--learn-delay", "0"}, -1, CommError, true},
         // A bad first byte is judged once all 242 bytes are in, not before: with one byte
         // missing the exchange is still waiting when the stop comes.
         LearnRow{"BadStartOneByteShort",
@@ -194,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
                  Stopped},
         // A stop before 'Y' is seen only after the answer wait; the missing answer wins.
         LearnRow{"StopBeforeTheMissingAnswer", {"--mode", "silent"}, 200, CommError},
-        LearnRow{"HangUpDuringFrame", {"--mode", "hang-up"}, -1, CommError}),
+        LearnRow{"HangUpDuringFrame", {"--mode", "hang-up"}, -1, CommError, true, true}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(LearnTest, NoPort) {
@@ -215,6 +248,45 @@ TEST(LearnTest, GoodFrameGivesItsCodeText) {
     }
 }
 
+// With a StopSignal the wait for the frame sleeps until a byte comes or the stop wakes it.
+TEST(LearnTest, StopSignalWakesTheWait) {
+    struct Row {
+        const char* name;
+        QStringList simArgs;
+        bool stop;
+        QString error;
+        std::string code;
+    };
+    const Row rows[] = {
+        {"stopped", {"--learn-delay", "-1"}, true, Stopped, ""},
+        {"learned", {"--learn-delay", "300"}, false, QString(), defaultCode()},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SimProcess sim(row.simArgs);
+        ASSERT_TRUE(sim.ready());
+        StopSignal stop;
+        auto result = std::make_shared<LearnResult>();
+        const PortRef port = PortRef::device(sim.remocon);
+        QThread* worker =
+            QThread::create([&stop, port, result] { *result = RemoconLearn(port, stop); });
+        worker->start();
+        QThread::msleep(300);
+        QElapsedTimer t;
+        t.start();
+        if (row.stop) {
+            stop.request();
+        }
+        // A stop looked at only now and then would take far longer.
+        EXPECT_TRUE(worker->wait(5000));
+        EXPECT_LT(t.elapsed(), 5000);
+        worker->wait();
+        delete worker;
+        EXPECT_EQ(result->error, row.error);
+        EXPECT_EQ(result->code, row.code);
+    }
+}
+
 // On the UI thread the same exchange keeps pending events flowing while it waits.
 TEST(LearnTest, FrameSentOnCommandWhileRunningOnTheUiThread) {
     SimProcess sim({"--learn-delay", "-1"});
@@ -232,6 +304,33 @@ TEST(LearnTest, FrameSentOnCommandWhileRunningOnTheUiThread) {
     EXPECT_EQ(r.error, QString());
     EXPECT_EQ(r.code, defaultCode());
     EXPECT_TRUE(eventRan);
+}
+
+// On the UI thread a wait for the unit keeps the event loop going: a 20 ms timer fires all
+// through the second a silent unit is given.
+TEST(UiThreadWaits, TimersKeepFiringWhileASilentUnitIsAwaited) {
+    SimProcess sim({"--mode", "silent"});
+    ASSERT_TRUE(sim.ready());
+    const PortRef port = PortRef::device(sim.remocon);
+    const std::pair<const char*, std::function<void()>> exchanges[] = {
+        {"send", [&] { SendRemocon(defaultCode(), 0, port); }},
+        {"presence", [&] { RemoconPresence(port); }},
+    };
+    for (const auto& [name, exchange] : exchanges) {
+        SCOPED_TRACE(name);
+        int ticks = 0;
+        QTimer timer;
+        timer.setInterval(20);
+        QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+        timer.start();
+        QElapsedTimer t;
+        t.start();
+        exchange();
+        const qint64 ms = t.elapsed();
+        EXPECT_GE(ms, 990);
+        // One tick every 20 ms; half of that leaves room for a busy machine.
+        EXPECT_GE(ticks, ms / 40);
+    }
 }
 
 TEST(PresenceTest, ShowsOnlyThatThePortCannotBeOpened) {

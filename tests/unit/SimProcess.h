@@ -64,6 +64,19 @@ public:
         return b;
     }
 
+    // The line settings the program had set when each received byte had fully arrived, one
+    // word per byte ("115200,8N1,none"), for the unit ("remocon") or the board ("relay").
+    QList<QByteArray> lineSettings(const QByteArray& device) {
+        for (const QByteArray& line : command("lines", "end")) {
+            if (line.startsWith(device + ' ') || line == device) {
+                QList<QByteArray> words = line.split(' ');
+                words.removeFirst();
+                return words;
+            }
+        }
+        return {};
+    }
+
     QString remocon;
     QString relay;
 

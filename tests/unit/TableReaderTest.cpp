@@ -2,7 +2,9 @@
 #include "MessageBox.h"
 #include "TableFixture.h"
 
+#include <QDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace kiki;
 using namespace kiki::panel;
@@ -63,8 +65,8 @@ TEST_F(TableReader, CanonicalFileReadsWithoutQuestion) {
     EXPECT_EQ(code(table.GetButton(3)), "Gb  ");
     EXPECT_EQ(code(table.GetButton(4)), "Q   ");
     EXPECT_EQ(code(table.GetButton(5)), "    ");
-    // The two blank lines between the sections are carried.
-    EXPECT_EQ(table.OtherRemoconData, "\n\n");
+    // The blank lines between the sections are not data: nothing is carried.
+    EXPECT_EQ(table.OtherRemoconData, "");
     EXPECT_EQ(table.Folder, folders::toPath(dir.path()));
     EXPECT_EQ(table.GetBitmapPath(), folders::toPath(dir.path()) / "panel.bmp");
 }
@@ -123,9 +125,9 @@ TEST_F(TableReader, CarriedLinesKeepTheirFirstWordOnly) {
               sj("<リモコンデータ>")});
     ASSERT_EQ(read(file), QString());
     EXPECT_TRUE(questions().empty());
-    EXPECT_EQ(table.OtherRemoconData, "\n" + sj("<リモコン") + "\n" + sj("<リモコンデータ>") +
-                                          "\n" + sj("データ>") + "\n\n" + sj("<リモコンデータ>") +
-                                          "\n");
+    // Blank lines and lines of spaces only are not carried.
+    EXPECT_EQ(table.OtherRemoconData, sj("<リモコン") + "\n" + sj("<リモコンデータ>") + "\n" +
+                                          sj("データ>") + "\n" + sj("<リモコンデータ>") + "\n");
 }
 
 TEST_F(TableReader, QuestionsAndAnswers) {
@@ -301,10 +303,11 @@ TEST_F(TableReader, SizeLineReadsLikeAtol) {
 }
 
 TEST_F(TableReader, HostileBitmapNamesAreRefused) {
-    const std::string names[] = {
-        "../escape.bmp",          "sub/p.bmp",        "sub\\p.bmp", "C:p.bmp",
-        "C:\\Windows\\p.bmp",     "/etc/passwd",      ".",          "..",
-        std::string("a\x01.bmp"), std::string("\x82")};
+    const std::string names[] = {"../escape.bmp", "sub/p.bmp", "sub\\p.bmp", "C:p.bmp",
+                                 "C:\\Windows\\p.bmp", "/etc/passwd", ".", "..",
+                                 std::string("a\x01.bmp"), std::string("\x82"),
+                                 // Longer than any file system allows: 256 characters.
+                                 std::string(252, 'a') + ".bmp"};
     for (const auto& n : names) {
         SCOPED_TRACE(n);
         CPanelTable t;
@@ -317,9 +320,81 @@ TEST_F(TableReader, HostileBitmapNamesAreRefused) {
                          "<END>"})),
               QString());
     EXPECT_EQ(table.GetBitmapPath().filename(), folders::toPath(QStringLiteral(u"表.bmp")));
+    // 255 characters (506 bytes) still name a file.
+    std::string longest;
+    for (int i = 0; i < 251; ++i) {
+        longest += sj("表");
+    }
+    longest += ".bmp";
+    CPanelTable t;
+    EXPECT_EQ(t.ReadTable(test::writeFile(dir, "l.tbl",
+                                          crlf({longest, "10,10,1,1", "    ",
+                                                sj("<バッファローリモコンデータ>"), "<END>"}))),
+              QString());
 }
 
-TEST_F(TableReader, MissingFileFails) {
-    EXPECT_EQ(table.ReadTable(folders::toPath(dir.path()) / "none.tbl"), tableFaultText());
+// Places that are no readable table file fail with the usual text: no question, no
+// exception, no wait.
+TEST_F(TableReader, PlacesThatAreNoTableFileFail) {
+    const auto folder = folders::toPath(dir.path());
+    // A file of exactly the largest size read (a long comment in its one section), and one
+    // with a byte more.
+    const std::string head =
+        crlf({"p.bmp", "10,10,1,1", "    ", sj("<バッファローリモコンデータ>")});
+    const std::string tail = crlf({"<END>"});
+    const size_t comment = static_cast<size_t>(MaxTableFileBytes) - head.size() - tail.size() - 3;
+    const std::string largest = head + "'" + std::string(comment, 'x') + "\r\n" + tail;
+    ASSERT_EQ(largest.size(), static_cast<size_t>(MaxTableFileBytes));
+    test::writeFile(dir, "largest.tbl", largest);
+    test::writeFile(dir, "over.tbl", largest + "\n");
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.tbl")));
+    ASSERT_EQ(::mkfifo((folder / "fifo.tbl").c_str(), 0600), 0);
+    struct Row {
+        const char* name;
+        std::filesystem::path path;
+        bool ok;
+    };
+    const Row rows[] = {
+        {"missing", folder / "none.tbl", false},
+        {"directory", folder / "folder.tbl", false},
+        {"fifo", folder / "fifo.tbl", false},
+        {"unreadable", "/proc/self/mem", false},
+        {"largest size", folder / "largest.tbl", true},
+        {"one byte over", folder / "over.tbl", false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        CPanelTable t;
+        EXPECT_EQ(t.ReadTable(r.path), r.ok ? QString() : tableFaultText());
+    }
     EXPECT_TRUE(questions().empty());
+}
+
+// An external-command line fills a cell in every row: a small file must not make a table
+// that holds more than any table file may.
+TEST_F(TableReader, TextBeyondWhatAFileHoldsIsRefused) {
+    const int rows = 10000;
+    std::string file = crlf({"p.bmp", "10,10,1," + std::to_string(rows)});
+    for (int r = 0; r < rows; ++r) {
+        file += "R0  \r\n";
+    }
+    const std::string within = file + crlf({sj("<外部コマンド>"), "0=" + std::string(800, 'c'),
+                                            "<END>", sj("<バッファローリモコンデータ>"), "<END>"});
+    const std::string beyond = file + crlf({sj("<外部コマンド>"), "0=" + std::string(900, 'c'),
+                                            "<END>", sj("<バッファローリモコンデータ>"), "<END>"});
+    ASSERT_EQ(read(within), QString());
+    EXPECT_EQ(table.GetButton(rows - 1).GetGaibuCommand(), std::string(800, 'c'));
+    CPanelTable t;
+    EXPECT_EQ(t.ReadTable(test::writeFile(dir, "beyond.tbl", beyond)), tableFaultText());
+    EXPECT_TRUE(questions().empty());
+}
+
+// The same read of bytes already in memory: no file is touched.
+TEST_F(TableReader, BytesInMemoryReadAsTheFile) {
+    const auto path = folders::toPath(dir.path()) / "never-written.tbl";
+    ASSERT_EQ(table.ReadTableData(path, canonical()), QString());
+    EXPECT_EQ(table.TablePath, path);
+    EXPECT_EQ(table.Folder, folders::toPath(dir.path()));
+    EXPECT_EQ(table.GetButton(2).GetGaibuCommand(), "notepad.exe " + sj("表示.txt"));
+    EXPECT_FALSE(std::filesystem::exists(path));
 }

@@ -27,16 +27,6 @@ std::filesystem::path golden(const std::string& name) {
     return std::filesystem::path(KIKI_TEST_DATA) / "golden" / name;
 }
 
-// What a second read and write of a canonical file gives: the two blank lines carried from
-// between the sections come back right after the external-command section.
-std::string withCarriedBlankLines(const std::string& canonical) {
-    const std::string external = sj("<外部コマンド>");
-    const size_t at = canonical.find("\r\n<END>\r\n", canonical.find(external)) + 9;
-    std::string out = canonical;
-    out.insert(at, "\r\n\r\n");
-    return out;
-}
-
 void expectSameCells(const CPanelTable& a, const CPanelTable& b) {
     EXPECT_EQ(a.BitmapName, b.BitmapName);
     EXPECT_EQ(a.ButtonWidth, b.ButtonWidth);
@@ -84,7 +74,7 @@ TEST_P(GoldenFiles, ReadThenWriteGivesTheCanonicalFile) {
     EXPECT_EQ(table.TableText(), text);
 
     // What was written reads back without a question into the same panel, and writing
-    // that again only adds the carried blank lines.
+    // that again gives the same bytes: no read and write cycle grows the file.
     for (size_t i = 0; i < codes.size(); ++i) {
         table.Buttons[i].PutCode(codes[i]);
     }
@@ -93,7 +83,7 @@ TEST_P(GoldenFiles, ReadThenWriteGivesTheCanonicalFile) {
     ASSERT_EQ(again.ReadTable(golden(std::string(c.name) + ".expected.tbl")), QString());
     EXPECT_TRUE(boxes.texts().empty());
     expectSameCells(table, again);
-    EXPECT_EQ(again.TableText(), withCarriedBlankLines(expected));
+    EXPECT_EQ(again.TableText(), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Golden, GoldenFiles,
@@ -175,8 +165,7 @@ TEST_F(WriteTableTest, NoWritesTheWorkFolderOnlyAndRenumbersKeys) {
     const std::string written = readFile(table.TablePath);
     EXPECT_EQ(written, "p.bmp\r\n30,40,3,1\r\nR0  Q   R1  \r\n\r\n" +
                            sj("<バッファローリモコンデータ>") + "\r\n<END>\r\n\r\n" +
-                           sj("<外部コマンド>") +
-                           "\r\n0=first.exe\r\n1=second.exe\r\n<END>\r\n\r\n\r\n");
+                           sj("<外部コマンド>") + "\r\n0=first.exe\r\n1=second.exe\r\n<END>\r\n");
     EXPECT_FALSE(QDir(folders::publishFolder()).exists());
 
     // The bitmap: the picture as a 24-bit uncompressed BMP.
@@ -311,8 +300,49 @@ TEST_F(WriteTableTest, FailedWritesKeepTheOldFilesAndAreReported) {
     }
 }
 
+// A name that differs from the file's only in letter case names that file, as on Windows:
+// the writer and publishing replace it rather than add a second one.
+TEST_F(WriteTableTest, FilesNamedInAnotherLetterCaseAreReplaced) {
+    std::string panel = smallPanel();
+    panel.replace(0, 5, "Panel.BMP");
+    load(panel);
+    const auto writeOld = [](const std::filesystem::path& path) {
+        std::ofstream(path, std::ios::binary) << "old";
+    };
+    ASSERT_TRUE(QDir().mkpath(folders::publishFolder()));
+    writeOld(work(QStringLiteral("panel.bmp")));
+    writeOld(published(QStringLiteral("PANEL.bmp")));
+    writeOld(published(QStringLiteral(u"機器操作a.tbl")));
+    boxes.queueAnswer(MessageBox::Answer::Yes);
+    ASSERT_TRUE(table.WriteTable(nullptr, picture));
+    for (const auto& s : boxes.shown()) {
+        EXPECT_NE(s.kind, MessageBox::Kind::Warning) << s.text.toStdString();
+    }
+    EXPECT_EQ(QDir(folders::workFolder()).entryList(QDir::Files),
+              (QStringList{QStringLiteral("panel.bmp"), QStringLiteral(u"機器操作A.tbl")}));
+    EXPECT_EQ(QDir(folders::publishFolder()).entryList(QDir::Files),
+              (QStringList{QStringLiteral("PANEL.bmp"), QStringLiteral(u"機器操作a.tbl")}));
+    const std::string bitmap = readFile(work(QStringLiteral("panel.bmp")));
+    EXPECT_EQ(bitmap.substr(0, 2), "BM");
+    EXPECT_EQ(readFile(published(QStringLiteral("PANEL.bmp"))), bitmap);
+    EXPECT_EQ(readFile(published(QStringLiteral(u"機器操作a.tbl"))), readFile(table.TablePath));
+}
+
 TEST_F(WriteTableTest, UnusablePlacesAreReported) {
     load(smallPanel());
+    // A folder where the table file should be replaced.
+    const auto tablePath = table.TablePath;
+    table.TablePath = work(QStringLiteral(u"機器操作F.tbl"));
+    ASSERT_TRUE(QDir(folders::workFolder()).mkdir(QStringLiteral(u"機器操作F.tbl")));
+    EXPECT_FALSE(table.WriteTable(nullptr, picture));
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].kind, MessageBox::Kind::Warning);
+    EXPECT_TRUE(boxes.shown()[0].text.contains(QStringLiteral(u"機器操作F.tbl")));
+    EXPECT_EQ(code(table.Buttons[0]), "Rx  ");
+    table.TablePath = tablePath;
+    boxes.clear();
+    ASSERT_TRUE(QFile::remove(QDir(folders::workFolder()).filePath(QStringLiteral("p.bmp"))));
+
     // A folder where the bitmap should be: even root cannot replace it.
     ASSERT_TRUE(QDir(folders::workFolder()).mkdir(QStringLiteral("p.bmp")));
     EXPECT_FALSE(table.WriteTable(nullptr, picture));

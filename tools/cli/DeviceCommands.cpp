@@ -1,15 +1,15 @@
 // kikipanel-cli remocon probe|learn|send, relay send
 #include "CliSupport.h"
+#include "FileRead.h"
+#include "Folders.h"
 #include "RelayPort.h"
 #include "RemoconProtocol.h"
+#include "StopSignal.h"
 
-#include <QFile>
 #include <QThread>
 #include <atomic>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <thread>
 
 #ifndef Q_OS_WIN
 #include <poll.h>
@@ -55,10 +55,13 @@ Tests one relay of the relay board as the command editor's test button does:
 Messages (通信ポートが開けません, リレー番号が不正です) are printed.
 Exit status: 0 when every byte was sent, 1 otherwise, 2 for wrong usage.)";
 
-std::atomic<bool> stopFlag{false};
+// The running learn's stop; set before the handler is installed, cleared after.
+std::atomic<device::StopSignal*> learnStop{nullptr};
 
 extern "C" void onInterrupt(int) {
-    stopFlag.store(true);
+    if (device::StopSignal* stop = learnStop.load()) {
+        stop->request(); // an atomic store and a write: safe in a signal handler
+    }
 }
 
 // Shows every message on stdout; a box that waits for the user waits for Enter.
@@ -107,36 +110,36 @@ bool takePort(QStringList& args, device::PortRef& port) {
 // Waits for the learn exchange on a worker, so that Ctrl-C and the end of standard input
 // are seen while the unit waits for a remote control.
 device::LearnResult learn(const device::PortRef& port) {
-    stopFlag.store(false);
+    device::StopSignal stop;
+    device::StopSignal done; // the worker's end, to wake the wait below
+    learnStop.store(&stop);
     const auto previous = std::signal(SIGINT, onInterrupt);
     device::LearnResult result;
-    std::atomic<bool> done{false};
     QThread* worker = QThread::create([&] {
-        result = device::RemoconLearn(port, [] { return stopFlag.load(); });
-        done.store(true);
+        result = device::RemoconLearn(port, stop);
+        done.request();
     });
     worker->start();
 #ifndef Q_OS_WIN
+    // Sleeps until input, its end, or the end of the exchange.
     bool stdinOpen = true;
-    while (!done.load()) {
-        pollfd p{STDIN_FILENO, POLLIN, 0};
-        if (!stdinOpen || ::poll(&p, 1, 100) <= 0) {
-            if (!stdinOpen) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            }
+    while (!done.requested()) {
+        pollfd p[2] = {{stdinOpen ? STDIN_FILENO : -1, POLLIN, 0}, {done.waitHandle(), POLLIN, 0}};
+        if (::poll(p, 2, done.waitHandle() >= 0 ? -1 : 100) <= 0 || p[0].revents == 0) {
             continue;
         }
         char buf[256];
         if (::read(STDIN_FILENO, buf, sizeof buf) <= 0) {
             stdinOpen = false;
-            stopFlag.store(true);
+            stop.request();
         }
     }
 #endif
     worker->wait();
     delete worker;
-    done.load(); // the hand-over of result, for the thread sanitizer
+    done.requested(); // the hand-over of result, for the thread sanitizer
     std::signal(SIGINT, previous);
+    learnStop.store(nullptr);
     return result;
 }
 
@@ -198,12 +201,13 @@ int remoconCommand(QStringList args) {
         }
         QByteArray code;
         if (hasFile) {
-            QFile f(file);
-            if (!f.open(QIODevice::ReadOnly)) {
+            // A code file holds 480 digits; a folder, a FIFO or a huge file is not read.
+            const files::ReadResult f = files::readRegularFile(folders::toPath(file), 65536);
+            if (f.status != files::ReadStatus::Ok) {
                 err(QStringLiteral("cannot read %1").arg(file));
                 return ExitFailed;
             }
-            code = f.readAll().trimmed();
+            code = f.bytes.trimmed();
         } else {
             code = args.first().toLatin1();
         }

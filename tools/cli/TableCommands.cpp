@@ -2,12 +2,8 @@
 #include "AtomicWrite.h"
 #include "CPanelTable.h"
 #include "CliSupport.h"
-#include "Cp932.h"
 #include "Folders.h"
-
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include "JsonOut.h"
 
 namespace kiki::cli {
 namespace {
@@ -37,38 +33,41 @@ normalize
 
 Exit status: 0 when the result text is empty, 1 when it is not, 2 for wrong usage.)";
 
-QString text(const std::string& cp932) {
-    return cp932::toUnicode(cp932);
-}
-
-QJsonObject dumpJson(const panel::CPanelTable& table, const QString& result,
-                     const QStringList& questions) {
-    QJsonObject o;
-    o[QStringLiteral("result")] = result;
-    o[QStringLiteral("questions")] = QJsonArray::fromStringList(questions);
-    o[QStringLiteral("bitmap")] = text(table.BitmapName);
-    o[QStringLiteral("buttonWidth")] = table.ButtonWidth;
-    o[QStringLiteral("buttonHeight")] = table.ButtonHeight;
-    o[QStringLiteral("columns")] = table.Columns;
-    o[QStringLiteral("rows")] = table.Rows;
-    QJsonArray cells;
+// The panel as one JSON object on standard output, its members in sorted order as
+// QJsonDocument gives them; written piece by piece, since a table may hold megabytes.
+void dumpJson(const panel::CPanelTable& table, const QString& result,
+              const QStringList& questions) {
+    JsonOut j(stdout);
+    j.beginObject();
+    j.key("bitmap").cp932String(table.BitmapName);
+    j.key("buttonHeight").number(table.ButtonHeight);
+    j.key("buttonWidth").number(table.ButtonWidth);
+    j.key("carried").cp932String(table.OtherRemoconData);
+    j.key("cells").beginArray();
     for (const auto& b : table.Buttons) {
-        QJsonObject c;
-        c[QStringLiteral("index")] = b.Index;
-        c[QStringLiteral("code")] = text(std::string(b.Code.data(), b.Code.size()));
-        c[QStringLiteral("codeCount")] = b.CodeCount;
-        c[QStringLiteral("sendPort")] = b.SendPort;
-        c[QStringLiteral("memo")] = text(b.Memo);
-        QJsonArray texts;
+        j.beginObject();
+        j.key("code").cp932String(std::string_view(b.Code.data(), b.Code.size()));
+        j.key("codeCount").number(b.CodeCount);
+        j.key("index").number(b.Index);
+        j.key("memo").cp932String(b.Memo);
+        j.key("sendPort").number(b.SendPort);
+        j.key("texts").beginArray();
         for (const auto& t : b.Texts) {
-            texts.append(text(t));
+            j.cp932String(t);
         }
-        c[QStringLiteral("texts")] = texts;
-        cells.append(c);
+        j.endArray();
+        j.endObject();
     }
-    o[QStringLiteral("cells")] = cells;
-    o[QStringLiteral("carried")] = text(table.OtherRemoconData);
-    return o;
+    j.endArray();
+    j.key("columns").number(table.Columns);
+    j.key("questions").beginArray();
+    for (const QString& q : questions) {
+        j.string(q);
+    }
+    j.endArray();
+    j.key("result").string(result);
+    j.key("rows").number(table.Rows);
+    j.endObject();
 }
 
 int normalize(QStringList args, bool yes) {
@@ -95,7 +94,7 @@ int normalize(QStringList args, bool yes) {
     }
     const std::optional<std::string> text = table.TableText();
     QString reason;
-    if (!text || !panel::writeFileAtomically(output, QByteArray::fromStdString(*text), &reason)) {
+    if (!text || !panel::writeFileAtomically(output, *text, &reason)) {
         out(QStringLiteral(u"テーブルファイル「%1」を書き込めませんでした。").arg(output));
         if (!reason.isEmpty()) {
             err(reason);
@@ -132,8 +131,8 @@ int tableCommand(QStringList args) {
             result = table.CheckBitmap();
         }
         if (sub == QLatin1String("dump")) {
-            out(QString::fromUtf8(
-                QJsonDocument(dumpJson(table, result, answers.questions())).toJson()));
+            dumpJson(table, result, answers.questions());
+            out(QString()); // the blank line that has always ended the dump
         } else {
             for (const QString& q : answers.questions()) {
                 out(q);

@@ -26,13 +26,13 @@ def lines(*ls):
     return "".join(l + "\n" for l in ls)
 
 
-# --- canonical: a canonical file comes back with the two carried blank lines added. ---
+# --- canonical: a canonical file comes back byte for byte. ---
 canonical = lines(
     "panel.bmp", "60,40,3,2", "01 +X5 &R0  ", "Gb  Q       ", "",
     BUFFALO, "    01='テレビ", "    01=SendPortＢ黄", "    01=" + code("電源", 0x12),
     "    01=" + code("", 0xFF), "", "<END>", "", EXTERNAL, "0=notepad.exe 表示.txt", "<END>")
 save("canonical.tbl", canonical)
-save("canonical.expected.tbl", canonical + lines("", ""))
+save("canonical.expected.tbl", canonical)
 
 # --- hand-edited: LF line ends, blanks in the size line, short rows, comments, indentation,
 # stale key letters, a memo after the codes, lines that match no cell. ---
@@ -48,10 +48,9 @@ save("hand-edited.expected.tbl", lines(
     "panel.bmp", "80,60,4,2", "00 +R0  X3-     ", "Q   05 NG5      ", "",
     BUFFALO, "    00='リビング", "    00=SendPortＡ黒", "    00=" + code("電源", 0x01), "",
     "    05='テレビ", "    05=SendPortＢ黒", "    05=" + code("入力切替", 0xA5), "",
-    "<END>", "", EXTERNAL, "0=calc.exe", "<END>",
-    "", ""))  # the blank line after the grid and the one between the sections
+    "<END>", "", EXTERNAL, "0=calc.exe", "<END>"))
 
-# --- carried and discarded lines after the sections ---
+# --- carried and discarded lines after the sections; blank lines are not carried ---
 carried = lines(
     "panel.bmp", "60,40,2,1", "R   Q   ", "", BUFFALO, "<END>", "", EXTERNAL, " =run.bat", "<END>",
     "<リモコンデータ> the rest of the line is dropped", "  リモコン", "データ  trailing words",
@@ -59,7 +58,7 @@ carried = lines(
 save("carried.tbl", carried)
 save("carried.expected.tbl", lines(
     "panel.bmp", "60,40,2,1", "R0  Q   ", "", BUFFALO, "<END>", "", EXTERNAL, "0=run.bat", "<END>",
-    "", "", "<リモコンデータ>", "リモコン", "データ", "<", ""))
+    "<リモコンデータ>", "リモコン", "データ", "<"))
 
 # --- every command kind: none, relays with each action, learned remotes with each modifier
 # (one with no codes), panel switch, external programs (one never written), close ---
@@ -75,7 +74,7 @@ save("kinds.expected.tbl", lines(
     BUFFALO, "    04='電源", "    04=SendPortＡ黄", "    04=" + code("入", 0x10),
     "    04=" + code("切", 0x20), "", "    06='", "    06=SendPortＢ黄", "    06=" + code("", 0x30),
     "", "    09='メモだけ", "    09=SendPortＢ黒", "", "<END>", "", EXTERNAL,
-    "0=prog a", "1=notepad.exe C:\\表示.txt", "<END>", "", ""))
+    "0=prog a", "1=notepad.exe C:\\表示.txt", "<END>"))
 
 # --- maximal: 24 columns, 40 rows, nine codes with long memos in every learned-remote cell,
 # 62 external programs (every key letter) with stale letters in the input ---
@@ -134,4 +133,4 @@ def maximal(fresh):
 
 
 save("maximal.tbl", maximal(False))
-save("maximal.expected.tbl", maximal(True) + lines("", ""))
+save("maximal.expected.tbl", maximal(True))
