@@ -26,7 +26,7 @@ const QString CommandCancelQuestion = QStringLiteral(u"キャンセルしても�
 const QString PanelCancelQuestion = QStringLiteral(u"キャンセルして良いですか？");
 
 // Panel A's table file, written by hand from the format: cell 0 closes the panel, every other
-// cell is empty; the blank line after the grid is carried to the end.
+// cell is empty.
 QByteArray tableWithCloseInCellZero() {
     const std::string empty(Columns * 4, ' ');
     const std::string lines[] = {
@@ -41,7 +41,6 @@ QByteArray tableWithCloseInCellZero() {
         "",
         kiki::cp932::fromUtf8("<外部コマンド>"),
         "<END>",
-        "",
     };
     QByteArray text;
     for (const std::string& line : lines) {

@@ -305,9 +305,8 @@ private slots:
         compareWithExpected(table, bitmap);
         KIKI_STOP_ON_FAILURE();
 
-        // Saved and closed once more, not published: the work folder's table file gains the
-        // two blank lines the reader carries from between the sections; the published files
-        // stay as they were.
+        // Saved and closed once more, not published: reading and writing gives the same file;
+        // the published files stay as they were.
         messages->clear();
         messages->queueAnswer(MessageBox::Answer::No);
         reopenPanel([](TPanelEditFm* editor) {
@@ -315,7 +314,7 @@ private slots:
             QVERIFY(!editor->isVisible());
         });
         QCOMPARE(messages->texts(), std::vector<QString>{PublishQuestion});
-        compareTableFile(workFile(tableName()), table + "\r\n\r\n");
+        compareTableFile(workFile(tableName()), table);
         compareFileBytes(workFile(bitmapName()), bitmap);
         compareTableFile(publishFile(tableName()), table);
         compareFileBytes(publishFile(bitmapName()), bitmap);

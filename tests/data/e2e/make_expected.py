@@ -55,9 +55,7 @@ table = lines(
     EXTERNAL,
     "0=C:\\表示\\run.exe /x",
     "1=notepad.exe メモ.txt",
-    "<END>",
-    # The new panel's blank line after its grid, carried by the reader and written back.
-    "")
+    "<END>")
 
 with open("panelA.expected.tbl", "wb") as f:
     f.write(table.replace("\n", "\r\n").encode("cp932"))
