@@ -59,7 +59,9 @@ ModalWatchdog::ModalWatchdog(int limitMs) : limitMs_(limitMs) {
     constexpr int tick = 50;
     timer_.setInterval(tick);
     QObject::connect(&timer_, &QTimer::timeout, [this] {
-        openMs_ = QApplication::activeModalWidget() ? openMs_ + tick : 0;
+        QWidget* modal = QApplication::activeModalWidget();
+        openMs_ = modal && modal == modal_ ? openMs_ + tick : 0;
+        modal_ = modal;
         check();
     });
     timer_.start();

@@ -1,9 +1,11 @@
 #pragma once
 // Support for the window tests: a temporary home for each test and a watchdog that closes
 // any modal dialog left open, so that no test can hang.
+#include <QPointer>
 #include <QString>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWidget>
 #include <memory>
 
 namespace kiki::test {
@@ -28,8 +30,10 @@ private:
     QString settingsFile_;
 };
 
-// Closes a modal dialog that stays open longer than the limit and counts it; tests that
-// expect no dialog check strays() == 0.
+// Closes a modal dialog that stays the active modal window longer than the limit and counts
+// it; tests that expect no dialog check strays() == 0. The time counts afresh whenever
+// another window becomes the active modal one, so a window that opens dialogs over itself
+// (a panel editor through a whole editing session) is not taken for a stray.
 class ModalWatchdog {
 public:
     explicit ModalWatchdog(int limitMs = 5000);
@@ -40,6 +44,7 @@ private:
     void check();
 
     QTimer timer_;
+    QPointer<QWidget> modal_;
     int limitMs_;
     int openMs_ = 0;
     int strays_ = 0;

@@ -54,15 +54,7 @@ class PanelListTest : public kiki::test::PanelWindowTest {
         }
         return names;
     }
-    // A click on the item, as the user selects it.
-    void select(const QString& name) {
-        const auto found = list()->findItems(name, Qt::MatchExactly);
-        QVERIFY2(found.size() == 1, qPrintable(name));
-        list()->scrollToItem(found.front());
-        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {},
-                          list()->visualItemRect(found.front()).center());
-        QVERIFY(found.front()->isSelected());
-    }
+    void select(const QString& name) { kiki::test::selectListedPanel(*form, name); }
     QImage previewImage() { return preview()->pixmap().toImage(); }
 
     // Panels for the preview and opening tests; G is sound, the others fail in one way each.

@@ -6,14 +6,16 @@
 #include "OptionModule.h"
 #include "PanelEditForm.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QImageWriter>
 #include <QInputMethodEvent>
 #include <QLineEdit>
-#include <QPushButton>
+#include <QListWidget>
 #include <QTabWidget>
 #include <QTimer>
 #include <QtTest>
@@ -103,7 +105,7 @@ ModalAction::ModalAction(const char* className, std::function<void(QWidget*)> ac
 }
 
 void clickButton(QWidget* window, const char* name) {
-    auto* button = window->findChild<QPushButton*>(QString::fromLatin1(name));
+    auto* button = window->findChild<QAbstractButton*>(QString::fromLatin1(name));
     if (!button) {
         qFatal("no button %s", name);
     }
@@ -125,10 +127,8 @@ void typeText(QWidget* widget, const QString& text) {
     }
 }
 
-namespace {
-
-void typeInto(QWidget* form, const char* name, const QString& text) {
-    auto* edit = form->findChild<QLineEdit*>(QString::fromLatin1(name));
+void typeInto(QWidget* window, const char* name, const QString& text) {
+    auto* edit = window->findChild<QLineEdit*>(QString::fromLatin1(name));
     if (!edit) {
         qFatal("no edit %s", name);
     }
@@ -138,7 +138,26 @@ void typeInto(QWidget* form, const char* name, const QString& text) {
     typeText(edit, text);
 }
 
-} // namespace
+void chooseItem(QComboBox* list, const QString& text) {
+    const int target = list->findText(text);
+    QVERIFY2(target >= 0, qPrintable(QStringLiteral("no item %1").arg(text)));
+    for (int step = 0; step <= list->count() && list->currentIndex() != target; ++step) {
+        QTest::keyClick(list, list->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
+    }
+    QCOMPARE(list->currentText(), text);
+}
+
+void selectListedPanel(TMainPanelFm& form, const QString& fileName) {
+    auto* tabs = form.findChild<QTabWidget*>(QStringLiteral("PageControl1"));
+    tabs->setCurrentWidget(form.findChild<QWidget*>(QStringLiteral("TabSheet2")));
+    auto* list = form.findChild<QListWidget*>(QStringLiteral("FileListBox"));
+    const auto found = list->findItems(fileName, Qt::MatchExactly);
+    QVERIFY2(found.size() == 1, qPrintable(fileName));
+    list->scrollToItem(found.front());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(found.front()).center());
+    QVERIFY(found.front()->isSelected());
+}
 
 void createPanelThroughTab(TMainPanelFm& form, const NewPanelEntries& entries,
                            std::function<void(TPanelEditFm*)> editorAction) {

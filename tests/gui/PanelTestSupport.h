@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+class QComboBox;
 class QWidget;
 class TMainPanelFm;
 class TOptionMdl;
@@ -88,11 +89,23 @@ struct NewPanelEntries {
 void createPanelThroughTab(TMainPanelFm& form, const NewPanelEntries& entries,
                            std::function<void(TPanelEditFm*)> editorAction = {});
 
+// Shows the tab "既存ファイル" of a shown main window and clicks the item of the panel's
+// table file in its list, as the user selects it (the preview follows the selection).
+void selectListedPanel(TMainPanelFm& form, const QString& fileName);
+
 // Types text into a widget: ASCII as key presses, anything else committed by the input
 // method, as Japanese text arrives from it.
 void typeText(QWidget* widget, const QString& text);
 
-// Clicks a button of a window by object name.
+// Clicks a button (push button, radio button or check box) of a window by object name.
 void clickButton(QWidget* window, const char* name);
+
+// Replaces the text of a window's edit (by object name) as a user does: a click into it,
+// everything selected and deleted, then the new text typed.
+void typeInto(QWidget* window, const char* name, const QString& text);
+
+// Picks the item with this text in a drop-down list from the keyboard, one arrow key at a
+// time, as a user does; the list reports each step as the user's choice.
+void chooseItem(QComboBox* list, const QString& text);
 
 } // namespace kiki::test
