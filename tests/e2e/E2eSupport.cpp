@@ -37,7 +37,7 @@ void EndToEndTest::startWithSimulator(const QStringList& simArgs) {
     QVERIFY(sim->ready());
     home.writeSettingsText(QStringLiteral("[Env]\nRelayPort=1\nRemoconPort=3\n\n"
                                           "[Ports]\nCOM1=%1\nCOM3=%2\n")
-                               .arg(sim->relay, sim->remocon)
+                               .arg(sim->relayOnCom(1), sim->remoconOnCom(3))
                                .toUtf8());
     startUp(true);
     QCOMPARE(OptionMdl->RelayPort, 1);

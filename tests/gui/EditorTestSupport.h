@@ -49,12 +49,12 @@ inline constexpr int MissingCom = 8; // nothing behind it
 
 // Puts the simulator's devices behind RemoconCom and RelayCom, and makes them the option
 // module's ports.
-inline void useSimulator(const TestHome& home, const SimProcess& sim) {
+inline void useSimulator(const TestHome& home, SimProcess& sim) {
     home.writeSettingsText(QStringLiteral("[Ports]\nCOM%1=%2\nCOM%3=%4\nCOM%5=/nonexistent/tty\n")
                                .arg(RemoconCom)
-                               .arg(sim.remocon)
+                               .arg(sim.remoconOnCom(RemoconCom))
                                .arg(RelayCom)
-                               .arg(sim.relay)
+                               .arg(sim.relayOnCom(RelayCom))
                                .arg(MissingCom)
                                .toUtf8());
     OptionMdl->RemoconPort = RemoconCom;

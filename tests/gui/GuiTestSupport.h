@@ -59,16 +59,25 @@ void prepareEnvironment(const QTemporaryDir& home);
 // libraries, which the thread sanitizer would report as races between pooled threads.
 void paintOnOneThread();
 
+// Returns the exit status, once the test's objects are destroyed. Under Wine a test program whose
+// learning worker has run does not end after main returns: the runtime's shutdown, after
+// every atexit handler, waits on the Wine server for good. There the program ends at once.
+int endTestProgram(int status);
+
 } // namespace kiki::test
 
 // A test executable's main: QApplication, environment, the test object, QTest::qExec.
 #define KIKI_GUI_TEST_MAIN(TestClass)                                                              \
     int main(int argc, char** argv) {                                                              \
-        QTemporaryDir home;                                                                        \
-        kiki::test::prepareEnvironment(home);                                                      \
-        QApplication app(argc, argv);                                                              \
-        QLocale::setDefault(QLocale::c());                                                         \
-        kiki::test::paintOnOneThread();                                                            \
-        TestClass tc;                                                                              \
-        return QTest::qExec(&tc, argc, argv);                                                      \
+        int rc = 0;                                                                                \
+        {                                                                                          \
+            QTemporaryDir home;                                                                    \
+            kiki::test::prepareEnvironment(home);                                                  \
+            QApplication app(argc, argv);                                                          \
+            QLocale::setDefault(QLocale::c());                                                     \
+            kiki::test::paintOnOneThread();                                                        \
+            TestClass tc;                                                                          \
+            rc = QTest::qExec(&tc, argc, argv);                                                    \
+        }                                                                                          \
+        return kiki::test::endTestProgram(rc);                                                     \
     }

@@ -39,20 +39,32 @@ public:
     bool ready() const {
         return !remocon.isEmpty() && !relay.isEmpty();
     }
-    QString logPath() const {
-        return dir_.filePath(QStringLiteral("sim.log"));
+    // The simulator's log file. Under Wine the simulator runs on the Linux side: its log so
+    // far is fetched into the file first.
+    QString logPath() {
+        const QString path = dir_.filePath(QStringLiteral("sim.log"));
+#ifdef _WIN32
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            for (const QByteArray& line : command("@log", "@end")) {
+                if (line.startsWith("@log ")) {
+                    f.write(line.mid(5) + '\n');
+                }
+            }
+        }
+#endif
+        return path;
     }
 
     // Puts the unit behind "COMn" for code that finds its port by number, and returns what
     // the settings key Ports/COMn must hold for that: the device path. On Windows COMn is
     // the port itself, which the simulator's side links to the unit; the key is not read.
     QString remoconOnCom(int n) {
-#ifdef _WIN32
-        command("@com remocon " + QByteArray::number(n), "@");
-#else
-        Q_UNUSED(n);
-#endif
-        return remocon;
+        return onCom("remocon", n, remocon);
+    }
+    // The same for the relay board.
+    QString relayOnCom(int n) {
+        return onCom("relay", n, relay);
     }
 
     // A second name for the unit's device: a symbolic link to it; on Windows a second COM
@@ -113,6 +125,16 @@ public:
     QString relay;
 
 private:
+    QString onCom(const QByteArray& device, int n, const QString& path) {
+#ifdef _WIN32
+        command("@com " + device + ' ' + QByteArray::number(n), "@");
+#else
+        Q_UNUSED(device);
+        Q_UNUSED(n);
+#endif
+        return path;
+    }
+
     QList<QByteArray> readUntil(const QByteArray& last) {
         QList<QByteArray> lines;
         const QDeadlineTimer deadline(5000);
