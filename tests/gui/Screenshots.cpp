@@ -80,9 +80,19 @@ void writeSamplePanel() {
                               kiki::panel::bmpFileBytes(kiki::panel::gridPicture(4, 3, 90, 60)));
 }
 
-void labelCell(TPanelEditFm* editor, int column, int row, const QString& text) {
+// Moves the pointer over a cell and returns the point. On an X server the pointer moves
+// asynchronously, and clicks act on the highlighted cell: wait until it is this one.
+QPoint hoverOver(TPanelEditFm* editor, int column, int row) {
     const QPoint at(column * 90 + 45, row * 60 + 30);
     QTest::mouseMove(editor, at);
+    for (int i = 0; i < 200 && editor->HoverIndex() != row * 4 + column; ++i) {
+        QTest::qWait(10);
+    }
+    return at;
+}
+
+void labelCell(TPanelEditFm* editor, int column, int row, const QString& text) {
+    const QPoint at = hoverOver(editor, column, row);
     const kiki::test::ModalAction input(TInputStringFm::staticMetaObject.className(),
                                         [&](QWidget* w) {
                                             auto* d = static_cast<TInputStringFm*>(w);
@@ -133,8 +143,7 @@ int main(int argc, char** argv) {
             for (int i = 0; i < 9; ++i) {
                 labelCell(editor, i % 4, i / 4, QString::fromUtf16(labels[i]));
             }
-            const QPoint at(3 * 90 + 45, 0 * 60 + 30);
-            QTest::mouseMove(editor, at);
+            const QPoint at = hoverOver(editor, 3, 0);
             QHelpEvent help(QEvent::ToolTip, at, editor->mapToGlobal(at));
             QApplication::sendEvent(editor, &help);
             QRect area = around(editor);
