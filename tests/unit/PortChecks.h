@@ -5,12 +5,24 @@
 #include "PortRef.h"
 
 #include <QString>
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#undef MessageBox
+#else
 #include <dirent.h>
+#endif
 
 namespace kiki::test {
 
-// Descriptors this process holds open.
+// Descriptors (on Windows, handles) this process holds open.
 inline int openDescriptors() {
+#ifdef _WIN32
+    DWORD n = 0;
+    return ::GetProcessHandleCount(::GetCurrentProcess(), &n) ? static_cast<int>(n) : -1;
+#else
     DIR* dir = ::opendir("/proc/self/fd");
     if (dir == nullptr) {
         return -1;
@@ -21,6 +33,7 @@ inline int openDescriptors() {
     }
     ::closedir(dir);
     return n - 1; // the directory's own
+#endif
 }
 
 // Whether a new TComm opens the device now.
