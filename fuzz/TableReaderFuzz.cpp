@@ -1,7 +1,7 @@
 // Fuzzes the table reader with arbitrary table files, parsed in memory as the program parses
 // a file's bytes. The first byte chooses the answers to the two questions; the rest is the
 // file. Whatever reads successfully must write a table file that reads back without any
-// question into as many cells.
+// question into as many cells, and writing that again must give the same bytes.
 #include "CPanelTable.h"
 #include "FuzzSupport.h"
 #include "MessageBox.h"
@@ -43,6 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ScriptedMessageBox again(MessageBox::Answer::No);
     if (!back.ReadTableData(path, *text).isEmpty() || !again.shown().empty() ||
         back.Buttons.size() != table.Buttons.size()) {
+        std::abort();
+    }
+    // The canonical text is a fixed point: a save of what a save wrote changes nothing.
+    if (back.TableText() != text) {
         std::abort();
     }
     return 0;

@@ -91,11 +91,24 @@ std::optional<std::string> CPanelTable::TableText(std::vector<CellCode>* newCode
     s += '\n';
     s += buffaloTag();
     s += '\n';
+    // Reading gives a key's lines to the first cell with that key; the others sharing it
+    // (hand-edited files) hold nothing, and lines written for them would move onto it.
+    std::vector<bool> keyWritten(65536, false);
     for (const auto& b : Buttons) {
         if (!b.isLearnedRemote()) {
             continue;
         }
-        const std::string lead = std::string("    ") + b.Code[0] + b.Code[1] + '=';
+        const size_t key =
+            static_cast<unsigned char>(b.Code[0]) * 256u + static_cast<unsigned char>(b.Code[1]);
+        if (keyWritten[key]) {
+            continue;
+        }
+        keyWritten[key] = true;
+        // The value begins after the line's first "=": a key ending in "=" needs no other.
+        std::string lead = std::string("    ") + b.Code[0] + b.Code[1];
+        if (b.Code[1] != '=') {
+            lead += '=';
+        }
         s += lead + '\'' + b.Memo + '\n';
         const auto& ports = portNames();
         const size_t port = b.SendPort >= 0 && b.SendPort < 4 ? static_cast<size_t>(b.SendPort) : 0;

@@ -90,7 +90,8 @@ INSTANTIATE_TEST_SUITE_P(Golden, GoldenFiles,
                          ::testing::Values(GoldenCase{"canonical", {}},
                                            GoldenCase{"hand-edited", {}},
                                            GoldenCase{"carried", {test::discardQuestion()}},
-                                           GoldenCase{"kinds", {}}, GoldenCase{"maximal", {}}),
+                                           GoldenCase{"kinds", {}}, GoldenCase{"maximal", {}},
+                                           GoldenCase{"shared", {}}),
                          [](const auto& testInfo) {
                              std::string n = testInfo.param.name;
                              std::erase(n, '-');

@@ -134,3 +134,17 @@ def maximal(fresh):
 
 save("maximal.tbl", maximal(False))
 save("maximal.expected.tbl", maximal(True))
+
+# --- shared keys: three cells with key 05 (hand-edited); reading gives the key's lines to the
+# first of them, so only that cell's lines are written, and a second save changes nothing.
+# A key whose second byte is "=": its own "=" ends the key, so no second one is written. ---
+shared = lines(
+    "shared.bmp", "40,40,4,1", "05 +05 -05 N5= +", "", BUFFALO,
+    "05='テレビ", "05=SendPortＢ黒", "05=" + code("電源", 0x05),
+    "5='ビデオ", "5=SendPortＡ黒", "5=" + code("再生", 0x5E), "<END>")
+save("shared.tbl", shared)
+save("shared.expected.tbl", lines(
+    "shared.bmp", "40,40,4,1", "05 +05 -05 N5= +", "", BUFFALO,
+    "    05='テレビ", "    05=SendPortＢ黒", "    05=" + code("電源", 0x05), "",
+    "    5='ビデオ", "    5=SendPortＡ黒", "    5=" + code("再生", 0x5E), "",
+    "<END>", "", EXTERNAL, "<END>"))
