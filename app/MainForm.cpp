@@ -1,6 +1,5 @@
 #include "MainForm.h"
 
-#include "Atol.h"
 #include "AtomicWrite.h"
 #include "BmpFile.h"
 #include "CPanelTable.h"
@@ -10,8 +9,10 @@
 #include "Keyboard.h"
 #include "MessageBox.h"
 #include "NewPanel.h"
+#include "NumberText.h"
 #include "OptionModule.h"
 #include "PanelEditForm.h"
+#include "PanelLock.h"
 #include "RemoconProtocol.h"
 #include "SettingsStore.h"
 #include "UiFont.h"
@@ -74,6 +75,59 @@ std::optional<QChar> typedCharacter(const QKeyEvent& event) {
     }
     // More than one character at once (a composed sequence) is never a single digit.
     return text.size() == 1 ? text.at(0) : QChar(QChar::ReplacementCharacter);
+}
+
+// The first line of a table file: the name of its bitmap, as the preview reads it (at most
+// 99 bytes, up to the line end). Nothing when the file cannot be read or holds no line.
+std::optional<std::string> bitmapNameOfTable(const QString& tablePath) {
+    // Only a plain file: opening a FIFO would wait for a writer, a device for data.
+    if (!QFileInfo(tablePath).isFile()) {
+        return std::nullopt;
+    }
+    QFile file(tablePath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    QByteArray line = file.read(99);
+    file.close();
+    if (line.isEmpty()) {
+        return std::nullopt;
+    }
+    const qsizetype lf = line.indexOf('\n');
+    if (lf >= 0) {
+        line.truncate(lf);
+        if (line.endsWith('\r')) {
+            line.chop(1); // text mode: CR LF is a line end
+        }
+    }
+    return line.toStdString();
+}
+
+// Whether the folder holds an entry of this name, letter case ignored, as Windows and the
+// table reader find it.
+bool existsIgnoringCase(const QString& folder, const QString& name) {
+    const auto entries = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                QDir::NoDotAndDotDot);
+    return std::any_of(entries.begin(), entries.end(), [&name](const QString& entry) {
+        return entry.compare(name, Qt::CaseInsensitive) == 0;
+    });
+}
+
+// The table files of the work folder whose first line names this bitmap.
+QStringList tablesNamingBitmap(const QString& work, const QString& bitmapName) {
+    QStringList tables;
+    const QStringList names = QDir(work).entryList(QDir::Files | QDir::Hidden | QDir::System,
+                                                   QDir::Name | QDir::IgnoreCase);
+    for (const QString& name : names) {
+        if (!kiki::app::isPanelFileName(name)) {
+            continue;
+        }
+        const std::optional<std::string> named = bitmapNameOfTable(QDir(work).filePath(name));
+        if (named && kiki::cp932::toUnicode(*named).compare(bitmapName, Qt::CaseInsensitive) == 0) {
+            tables << name;
+        }
+    }
+    return tables;
 }
 
 } // namespace
@@ -171,12 +225,14 @@ void TMainPanelFm::FilterPortKey(QLineEdit* edit, QChar& key) {
     if (key == u'\t') {
         return;
     }
-    if (key < u'1' || key > u'9') {
+    // A full-width digit is the digit it shows.
+    const std::optional<int> digit = kiki::parseNumberText(QString(key), 1, 9);
+    if (!digit) {
         key = QChar(0);
         return;
     }
-    edit->setText(key);
-    const int port = key.unicode() - u'0';
+    const int port = *digit;
+    edit->setText(QString::number(port));
     if (edit == ui->RelayPortEd) {
         OptionMdl->RelayPort = port;
     } else if (edit == ui->RemoconPortEd) {
@@ -272,28 +328,12 @@ void TMainPanelFm::FileListBoxChange() {
         return;
     }
     const QString work = TOptionMdl::GetWorkFolder(this);
-    const QString tablePath = QDir(work).filePath(selected.front()->text());
-    // Only a plain file: opening a FIFO would wait for a writer, a device for data.
-    if (!QFileInfo(tablePath).isFile()) {
+    const std::optional<std::string> line =
+        bitmapNameOfTable(QDir(work).filePath(selected.front()->text()));
+    if (!line) {
         return;
     }
-    QFile file(tablePath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return;
-    }
-    QByteArray line = file.read(99);
-    file.close();
-    if (line.isEmpty()) {
-        return;
-    }
-    const qsizetype lf = line.indexOf('\n');
-    if (lf >= 0) {
-        line.truncate(lf);
-        if (line.endsWith('\r')) {
-            line.chop(1); // text mode: CR LF is a line end
-        }
-    }
-    const std::string name = line.toStdString();
+    const std::string& name = *line;
     // Outside input: only a file beside the table file may be shown.
     if (!kiki::panel::isPlainFileName(name)) {
         return;
@@ -331,6 +371,13 @@ void TMainPanelFm::OpenPanel(char identifier) {
     }
     probe.close();
 
+    // Another copy of the program editing this panel would overwrite our work, or we its.
+    const kiki::app::PanelLock lock(path);
+    if (lock.heldElsewhere()) {
+        kiki::MessageBox::warning(this, lock.heldMessage());
+        return;
+    }
+
     kiki::panel::CPanelTable table;
     QString error = table.ReadTable(kiki::folders::toPath(path), this);
     if (error.isEmpty()) {
@@ -341,9 +388,21 @@ void TMainPanelFm::OpenPanel(char identifier) {
         return;
     }
     // Destroyed before the table it borrows.
-    TPanelEditFm editor(this);
-    if (editor.Bind(table)) {
+    {
+        TPanelEditFm editor(this);
+        if (!editor.Bind(table)) {
+            return;
+        }
         editor.exec();
+    }
+    // The editor may have saved a new picture: the list and the preview show it now.
+    RefreshFileList();
+    const QString name = QFileInfo(path).fileName();
+    for (int row = 0; row < ui->FileListBox->count(); ++row) {
+        if (ui->FileListBox->item(row)->text() == name) {
+            ui->FileListBox->setCurrentRow(row);
+            break;
+        }
     }
 }
 
@@ -359,8 +418,11 @@ void TMainPanelFm::FileNameExit() {
     if (!kiki::app::isIdentifierChar(id.front())) {
         return;
     }
-    if (ui->BmpFileName->text().isEmpty()) {
-        ui->BmpFileName->setText(QStringLiteral(u"機器操作") + id.front() + QStringLiteral(".bmp"));
+    // A name the user typed stays; the one proposed for an earlier identifier follows.
+    const QString current = ui->BmpFileName->text();
+    if (current.isEmpty() || current == proposedBitmapName_) {
+        proposedBitmapName_ = QStringLiteral(u"機器操作") + id.front() + QStringLiteral(".bmp");
+        ui->BmpFileName->setText(proposedBitmapName_);
         ui->CanChange->show();
     }
 }
@@ -394,7 +456,7 @@ void TMainPanelFm::OK_ButtonClick() {
         return;
     }
     bitmapName = kiki::app::withBitmapExtension(bitmapName);
-    const QString bitmapText = kiki::cp932::toUnicode(bitmapName);
+    QString bitmapText = kiki::cp932::toUnicode(bitmapName);
     ui->BmpFileName->setText(bitmapText);
     if (!kiki::panel::isPlainFileName(bitmapName)) {
         MessageBox::warning(this, QStringLiteral(u"ビットマップファイル名「%1」は使えません。"
@@ -409,17 +471,45 @@ void TMainPanelFm::OK_ButtonClick() {
                                       .arg(kiki::app::MaxBitmapNameBytes / 2));
         return;
     }
-    const QString bitmapPath = QDir(work).filePath(bitmapText);
-    const bool bitmapExists = QFileInfo::exists(bitmapPath);
+    // A table file saved as a picture would be lost, this panel's own among them.
+    if (bitmapText.endsWith(QStringLiteral(".tbl"), Qt::CaseInsensitive)) {
+        MessageBox::warning(this, QStringLiteral(u"ビットマップファイル名「%1」は使えません。"
+                                                 u"テーブルファイル（.tbl）の名前です。")
+                                      .arg(bitmapText));
+        return;
+    }
+    // Found as the table reader finds it: grid.bmp is the Grid.bmp already there.
+    const bool bitmapExists = existsIgnoringCase(work, bitmapText);
+    const QString bitmapPath = bitmapExists ? kiki::folders::findIgnoringCase(work, bitmapText)
+                                            : QDir(work).filePath(bitmapText);
 
-    // Read as atol reads them; beyond 32 bits they are far too large anyway.
-    const auto number = [](const QLineEdit* edit) {
-        return std::min<qint64>(kiki::atolSaturated(edit->text().toStdString()), INT32_MAX);
+    // Whole numbers only, full-width digits among them.
+    struct NumberField {
+        QLineEdit* edit;
+        QString caption;
+        int max;
     };
-    const qint64 columns = number(ui->YokoSuu);
-    const qint64 rows = number(ui->TateSuu);
-    const qint64 width = number(ui->ButtonWidth);
-    const qint64 height = number(ui->ButtonHeight);
+    const NumberField fields[] = {
+        {ui->YokoSuu, ui->Label3->text(), kiki::app::MaxColumns},
+        {ui->TateSuu, ui->Label4->text(), static_cast<int>(kiki::panel::MaxCells)},
+        {ui->ButtonWidth, ui->Label5->text(), static_cast<int>(kiki::panel::MaxBitmapSide)},
+        {ui->ButtonHeight, ui->Label6->text(), static_cast<int>(kiki::panel::MaxBitmapSide)},
+    };
+    qint64 numbers[4] = {};
+    for (size_t i = 0; i < std::size(fields); ++i) {
+        const std::optional<int> value =
+            kiki::parseNumberText(fields[i].edit->text(), INT32_MIN, INT32_MAX);
+        if (!value) {
+            MessageBox::warning(this,
+                                kiki::numberRangeMessage(fields[i].caption, 1, fields[i].max));
+            return;
+        }
+        numbers[i] = *value;
+    }
+    const qint64 columns = numbers[0];
+    const qint64 rows = numbers[1];
+    const qint64 width = numbers[2];
+    const qint64 height = numbers[3];
     if (columns <= 0 || rows <= 0 || width <= 0 || height <= 0) {
         MessageBox::warning(this, QStringLiteral(u"ボタンサイズが不正です"));
         return;
@@ -450,10 +540,54 @@ void TMainPanelFm::OK_ButtonClick() {
         return;
     }
 
+    // The folder may have been removed while the program ran; a save makes it again too.
+    QDir().mkpath(work);
     if (bitmapExists) {
-        // The bitmap is used as it is: no drawing, no question.
+        // The bitmap is used as it is, and named as the folder spells it. A panel that
+        // could never be opened is not made: the bitmap must fit the grid.
+        bool spellable = true;
+        const std::string onDisk =
+            kiki::cp932::fromUnicode(QFileInfo(bitmapPath).fileName(), &spellable);
+        if (spellable && kiki::panel::isPlainFileName(onDisk)) {
+            bitmapName = onDisk;
+            bitmapText = kiki::cp932::toUnicode(onDisk);
+            ui->BmpFileName->setText(bitmapText);
+        }
+        const QImage existing = kiki::panel::readBmpFile(bitmapPath);
+        if (existing.isNull()) {
+            MessageBox::warning(this, kiki::panel::bitmapUnreadableText() + u'\n' +
+                                          QStringLiteral(u"「%1」").arg(bitmapText));
+            return;
+        }
+        if (!kiki::panel::pictureFitsGrid(existing.width(), existing.height(), width, height,
+                                          columns, rows)) {
+            MessageBox::warning(
+                this, kiki::panel::bitmapSizeText() + u'\n' +
+                          QStringLiteral(u"「%1」は%2×%3ピクセルですが、升目は%4×%5ピクセルです。")
+                              .arg(bitmapText)
+                              .arg(existing.width())
+                              .arg(existing.height())
+                              .arg(pictureWidth)
+                              .arg(pictureHeight));
+            return;
+        }
         MessageBox::info(this, QStringLiteral(u"ＢＭＰファイルはすでにあるので作りません"));
-    } else {
+        // Two panels on one picture: a label written on one shows on the other.
+        const QStringList sharing = tablesNamingBitmap(work, bitmapText);
+        if (!sharing.isEmpty() &&
+            !MessageBox::question(
+                this, QStringLiteral(u"ビットマップファイル「%1」は%2でも使われています。"
+                                     u"このパネルで文字を書くと、そちらのパネルの絵も変わります。"
+                                     u"このビットマップで作成して良いですか？")
+                          .arg(bitmapText, sharing.join(u'、')))) {
+            return;
+        }
+    }
+    const std::string table =
+        kiki::app::initialTableText(bitmapName, static_cast<int>(width), static_cast<int>(height),
+                                    static_cast<int>(columns), static_cast<int>(rows));
+    QByteArray bmp;
+    if (!bitmapExists) {
         const QImage grid =
             kiki::panel::gridPicture(static_cast<int>(columns), static_cast<int>(rows),
                                      static_cast<int>(width), static_cast<int>(height));
@@ -461,18 +595,25 @@ void TMainPanelFm::OK_ButtonClick() {
         if (!MessageBox::question(this, QStringLiteral(u"これで作成しても良いですか?"))) {
             return;
         }
-        const QByteArray bmp = kiki::panel::bmpFileBytes(grid);
-        if (bmp.isEmpty() || !kiki::panel::writeFileAtomically(bitmapPath, bmp)) {
+        bmp = kiki::panel::bmpFileBytes(grid);
+        if (bmp.isEmpty()) {
             MessageBox::warning(this, QStringLiteral(u"ＢＭＰファイルが作れません"));
             return;
         }
     }
 
-    const std::string table =
-        kiki::app::initialTableText(bitmapName, static_cast<int>(width), static_cast<int>(height),
-                                    static_cast<int>(columns), static_cast<int>(rows));
+    // A new bitmap and the table file are made together or not at all.
     QString reason;
-    if (!kiki::panel::writeFileAtomically(tablePath, QByteArray::fromStdString(table), &reason)) {
+    QString failed;
+    const bool written =
+        bitmapExists ? kiki::panel::writeFileAtomically(tablePath, table, &reason)
+                     : kiki::panel::writeFilePair({bitmapPath, bmp}, {tablePath, table},
+                                                  kiki::panel::Replace::ByRename, &reason, &failed);
+    if (!written && !bitmapExists && failed == bitmapPath) {
+        MessageBox::warning(this, QStringLiteral(u"ＢＭＰファイルが作れません"));
+        return;
+    }
+    if (!written) {
         QString text =
             QStringLiteral(u"テーブルファイル「%1」を書き込めませんでした。").arg(tablePath);
         if (!reason.isEmpty()) {
@@ -485,5 +626,6 @@ void TMainPanelFm::OK_ButtonClick() {
     OpenPanel(identifier);
     ui->FileName->clear();
     ui->BmpFileName->clear();
+    proposedBitmapName_.clear();
     ui->CanChange->hide();
 }

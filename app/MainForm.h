@@ -54,4 +54,7 @@ private:
     // so a window closed before it was ever shown cannot overwrite the stored ports with 0.
     bool settingsLoaded_ = false;
     bool settingsSaved_ = false;
+    // The bitmap name last proposed for an identifier; while the edit still holds it, a
+    // new identifier gets its own name.
+    QString proposedBitmapName_;
 };

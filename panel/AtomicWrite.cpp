@@ -5,6 +5,7 @@
 #include "Folders.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <algorithm>
 #include <optional>
@@ -20,6 +21,27 @@ struct WriteFault {
     qint64 bytesBeforeFailure = 0;
 };
 std::optional<WriteFault> pendingFault;
+
+struct RenameRefusal {
+    int renamesToPass = 0;
+    int count = 0;
+};
+std::optional<RenameRefusal> pendingRefusal;
+
+// Whether the rename about to be made is to be refused.
+bool takeRenameRefusal() {
+    if (!pendingRefusal) {
+        return false;
+    }
+    if (pendingRefusal->renamesToPass > 0) {
+        --pendingRefusal->renamesToPass;
+        return false;
+    }
+    if (--pendingRefusal->count <= 0) {
+        pendingRefusal.reset();
+    }
+    return true;
+}
 
 // The byte budget of the current write when a fault fires in it.
 std::optional<qint64> takeFaultBudget() {
@@ -51,14 +73,18 @@ void injectWriteFault(int writesToPass, qint64 bytesBeforeFailure) {
 
 void clearWriteFault() {
     pendingFault.reset();
+    pendingRefusal.reset();
 }
 
-bool writeFileAtomically(const QString& path, QByteArrayView data, QString* error) {
+void injectRenameRefusal(int renamesToPass, int count) {
+    pendingRefusal = RenameRefusal{renamesToPass, count};
+}
+
+namespace {
+
+// Writes all of data to an open device, in chunks, obeying an injected fault.
+bool writeAll(QIODevice& file, QByteArrayView data, QString* error) {
     const std::optional<qint64> budget = takeFaultBudget();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return failWith(error, file.errorString());
-    }
     constexpr qint64 Chunk = 64 * 1024;
     qint64 done = 0;
     while (done < data.size()) {
@@ -66,20 +92,140 @@ bool writeFileAtomically(const QString& path, QByteArrayView data, QString* erro
         if (budget) {
             n = std::min(n, *budget - done);
             if (n <= 0) {
-                file.cancelWriting();
                 return failWith(error, QStringLiteral("No space left on device (injected)"));
             }
         }
         const qint64 written = file.write(data.constData() + done, n);
         if (written <= 0) {
-            const QString reason = file.errorString();
-            file.cancelWriting();
-            return failWith(error, reason);
+            return failWith(error, file.errorString());
         }
         done += written;
     }
-    if (!file.commit()) {
+    return true;
+}
+
+// Fills a temporary file of the target's folder; nothing is replaced yet.
+bool writeTemporary(QSaveFile& file, QByteArrayView data, QString* error) {
+    if (!file.open(QIODevice::WriteOnly)) {
         return failWith(error, file.errorString());
+    }
+    if (!writeAll(file, data, error)) {
+        file.cancelWriting();
+        return false;
+    }
+    return true;
+}
+
+// Writes data over the target itself, keeping the file (and whoever holds it open).
+bool writeInPlace(const QString& path, QByteArrayView data, QString* error) {
+    // Only a regular file, or none: a FIFO would wait for a reader.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        return failWith(error, QStringLiteral("Not a regular file"));
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        return failWith(error, file.errorString());
+    }
+    if (!writeAll(file, data, error)) {
+        return false;
+    }
+    if (!file.flush()) {
+        return failWith(error, file.errorString());
+    }
+    file.close();
+    if (file.error() != QFileDevice::NoError) {
+        return failWith(error, file.errorString());
+    }
+    return true;
+}
+
+// Puts a complete temporary file in the place of its target. When the rename is refused
+// and `how` allows it, the content is written into the target instead; old is the target's
+// previous content, which goes back when that write fails half way.
+bool replaceTarget(QSaveFile& file, const FileContent& content, Replace how,
+                   const std::optional<QByteArray>& old, QString* error) {
+    QString reason;
+    if (takeRenameRefusal()) {
+        file.cancelWriting();
+        reason = QStringLiteral("Access denied (injected)");
+    } else if (file.commit()) {
+        return true;
+    } else {
+        reason = file.errorString();
+    }
+    if (how == Replace::ByRename) {
+        return failWith(error, reason);
+    }
+    QString inPlaceReason;
+    if (writeInPlace(content.path, content.data, &inPlaceReason)) {
+        return true;
+    }
+    if (old) {
+        writeInPlace(content.path, *old, nullptr);
+    }
+    return failWith(error, reason + u'\n' + inPlaceReason);
+}
+
+// The current content of a target; nothing when it is missing or cannot be read.
+std::optional<QByteArray> currentContent(const QString& path) {
+    files::ReadResult r = files::readRegularFile(folders::toPath(path), MaxCopyBytes);
+    if (r.status != files::ReadStatus::Ok) {
+        return std::nullopt;
+    }
+    return std::move(r.bytes);
+}
+
+} // namespace
+
+bool writeFileAtomically(const QString& path, QByteArrayView data, QString* error) {
+    QSaveFile file(path);
+    if (!writeTemporary(file, data, error)) {
+        return false;
+    }
+    return replaceTarget(file, {path, data}, Replace::ByRename, std::nullopt, error);
+}
+
+bool writeFilePair(const FileContent& first, const FileContent& second, Replace how, QString* error,
+                   QString* failedPath) {
+    const auto fail = [&](const QString& path) {
+        if (failedPath) {
+            *failedPath = path;
+        }
+        return false;
+    };
+    QSaveFile firstFile(first.path);
+    QSaveFile secondFile(second.path);
+    if (!writeTemporary(firstFile, first.data, error)) {
+        return fail(first.path);
+    }
+    if (!writeTemporary(secondFile, second.data, error)) {
+        firstFile.cancelWriting();
+        return fail(second.path);
+    }
+    // What goes back when the second file cannot follow the first.
+    const bool firstExisted = QFileInfo::exists(first.path);
+    const std::optional<QByteArray> firstOld = currentContent(first.path);
+    const std::optional<QByteArray> secondOld =
+        how == Replace::ByRenameOrInPlace ? currentContent(second.path) : std::nullopt;
+    if (!replaceTarget(firstFile, first, how, firstOld, error)) {
+        secondFile.cancelWriting();
+        return fail(first.path);
+    }
+    if (!replaceTarget(secondFile, second, how, secondOld, error)) {
+        if (firstOld) {
+            QSaveFile back(first.path);
+            if (!back.open(QIODevice::WriteOnly) || back.write(*firstOld) != firstOld->size() ||
+                !back.commit()) {
+                back.cancelWriting();
+                if (how == Replace::ByRenameOrInPlace) {
+                    writeInPlace(first.path, *firstOld, nullptr);
+                }
+            }
+        } else if (!firstExisted) {
+            QFile::remove(first.path);
+        }
+        return fail(second.path);
     }
     return true;
 }

@@ -20,6 +20,12 @@ QString foreignCommandText() {
     return QStringLiteral(u"機器操作以外のコマンドがありました");
 }
 
+bool pictureFitsGrid(int64_t pictureWidth, int64_t pictureHeight, int64_t buttonWidth,
+                     int64_t buttonHeight, int64_t columns, int64_t rows) {
+    return std::llabs(pictureWidth - buttonWidth * columns) <= 1 &&
+           std::llabs(pictureHeight - buttonHeight * rows) <= 1;
+}
+
 QString CPanelTable::CheckBitmap(QWidget* parent) {
     int64_t width = 0;
     int64_t height = 0;
@@ -32,9 +38,7 @@ QString CPanelTable::CheckBitmap(QWidget* parent) {
         width = picture.width();
         height = picture.height();
     }
-    const int64_t gridWidth = int64_t{ButtonWidth} * Columns;
-    const int64_t gridHeight = int64_t{ButtonHeight} * Rows;
-    if (std::llabs(width - gridWidth) > 1 || std::llabs(height - gridHeight) > 1) {
+    if (!pictureFitsGrid(width, height, ButtonWidth, ButtonHeight, Columns, Rows)) {
         return bitmapSizeText();
     }
 

@@ -2,6 +2,7 @@
 // A panel in memory: grid geometry, the names of its two files and one cell per button.
 #include "CButtonInfo.h"
 
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
 #include <filesystem>
@@ -22,6 +23,11 @@ QString tableFaultText(); // "テーブルファイルが異常です"
 QString bitmapUnreadableText(); // "ＢＭＰファイルが読めません"
 QString bitmapSizeText();       // "画像のサイズと合いません"
 QString foreignCommandText();   // "機器操作以外のコマンドがありました"
+
+// Whether a picture of the given size fits a grid of columns x rows cells of width x height
+// pixels: each side may be one pixel off.
+bool pictureFitsGrid(int64_t pictureWidth, int64_t pictureHeight, int64_t buttonWidth,
+                     int64_t buttonHeight, int64_t columns, int64_t rows);
 
 // Every external-program cell needs its own key letter of RemoconKeyAlphabet.
 inline constexpr int MaxExternalPrograms = 62;
@@ -45,6 +51,10 @@ public:
     int32_t Rows = 0;
     std::vector<CButtonInfo> Buttons; // Columns x Rows cells, row-major
     std::string OtherRemoconData;     // carried lines, each ended by "\n"; never blank
+    // SHA-256 of the table file as ReadTable read it or WriteTable last wrote it; empty when
+    // the table did not come from a file. A file that no longer matches it was changed by
+    // someone else, and writing over it is asked first.
+    QByteArray DiskDigest;
 
     // Reads a table file. Questions go to the message-box service with `parent` as owner.
     // Returns the empty text on success, else the message to show. A path that is no

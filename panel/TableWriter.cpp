@@ -3,10 +3,12 @@
 #include "BmpFile.h"
 #include "CPanelTable.h"
 #include "Cp932.h"
+#include "FileRead.h"
 #include "Folders.h"
 #include "MessageBox.h"
 #include "PanelTexts.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QImage>
 #include <algorithm>
@@ -30,6 +32,10 @@ std::string withCrLf(const std::string& text) {
 
 QString withReason(const QString& text, const QString& reason) {
     return reason.isEmpty() ? text : text + u'\n' + reason;
+}
+
+QByteArray digestOf(QByteArrayView bytes) {
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
 }
 
 } // namespace
@@ -156,7 +162,6 @@ bool CPanelTable::WriteTable(QWidget* owner, const QImage& picture) {
         return false;
     }
 
-    // The bitmap first: without it the table file would name a picture that is not there.
     const QString bitmapName = cp932::toUnicode(BitmapName);
     const QString work = folders::workFolder();
     if (!isPlainFileName(BitmapName)) {
@@ -167,29 +172,44 @@ bool CPanelTable::WriteTable(QWidget* owner, const QImage& picture) {
             caption);
         return false;
     }
+    // Another program (or another copy of this one) may have written the table file since it
+    // was read: its work is not overwritten without a question.
+    if (!DiskDigest.isEmpty()) {
+        const files::ReadResult onDisk = files::readRegularFile(TablePath, MaxTableFileBytes);
+        if (onDisk.status != files::ReadStatus::Missing &&
+            (onDisk.status != files::ReadStatus::Ok || digestOf(onDisk.bytes) != DiskDigest) &&
+            !MessageBox::question(owner,
+                                  QStringLiteral(u"テーブルファイル「%1」は、このパネルを開いた後に"
+                                                 u"ほかのプログラムで書き換えられています。\n"
+                                                 u"上書きして良いですか？")
+                                      .arg(tablePath),
+                                  QStringLiteral(u"注意"))) {
+            return false;
+        }
+    }
+
     // A file that differs only in letter case is the same file on Windows: it is replaced,
     // not joined by a second one.
     const QString bitmapPath = folders::findIgnoringCase(work, bitmapName);
     const QByteArray bmp = bmpFileBytes(picture);
     QString reason;
-    if (bmp.isEmpty() || !QDir().mkpath(work) || !writeFileAtomically(bitmapPath, bmp, &reason)) {
+    QString failed;
+    // Both files or neither: a bitmap without its table file (or the other way round) would
+    // be a panel that no longer matches itself.
+    if (bmp.isEmpty() || !QDir().mkpath(work) ||
+        !writeFilePair({bitmapPath, bmp}, {tablePath, *text}, Replace::ByRename, &reason,
+                       &failed)) {
+        const QString what =
+            failed == tablePath
+                ? QStringLiteral(u"テーブルファイル「%1」を書き込めませんでした。").arg(tablePath)
+                : QStringLiteral(u"ビットマップファイル「%1」を保存できませんでした。")
+                      .arg(bitmapPath);
         MessageBox::warning(
-            owner,
-            withReason(QStringLiteral(u"ビットマップファイル「%1」を保存できませんでした。")
-                           .arg(bitmapPath),
-                       reason),
+            owner, withReason(what + QStringLiteral(u"（どちらのファイルも前のままです）"), reason),
             caption);
         return false;
     }
-    if (!writeFileAtomically(tablePath, *text, &reason)) {
-        MessageBox::warning(
-            owner,
-            withReason(
-                QStringLiteral(u"テーブルファイル「%1」を書き込めませんでした。").arg(tablePath),
-                reason),
-            caption);
-        return false;
-    }
+    DiskDigest = digestOf(QByteArray::fromStdString(*text));
     for (size_t i = 0; i < Buttons.size(); ++i) {
         Buttons[i].SetCode(newCodes[i], static_cast<int32_t>(i));
     }
@@ -208,22 +228,18 @@ bool CPanelTable::WriteTable(QWidget* owner, const QImage& picture) {
     }
     const QString tableTarget =
         folders::findIgnoringCase(publish, folders::fromPath(TablePath.filename()));
-    if (!copyFileAtomically(tablePath, tableTarget, &reason)) {
-        MessageBox::warning(
-            owner,
-            withReason(QStringLiteral(u"テーブルファイルを「%1」にコピーできませんでした。")
-                           .arg(tableTarget),
-                       reason),
-            caption);
-        return true;
-    }
     const QString bitmapTarget = folders::findIgnoringCase(publish, bitmapName);
-    if (!copyFileAtomically(bitmapPath, bitmapTarget, &reason)) {
+    // The host may hold its copies open: a refused rename falls back to writing in place.
+    if (!writeFilePair({tableTarget, *text}, {bitmapTarget, bmp}, Replace::ByRenameOrInPlace,
+                       &reason, &failed)) {
+        const QString what =
+            failed == bitmapTarget
+                ? QStringLiteral(u"ビットマップファイルを「%1」にコピーできませんでした。")
+                      .arg(bitmapTarget)
+                : QStringLiteral(u"テーブルファイルを「%1」にコピーできませんでした。")
+                      .arg(tableTarget);
         MessageBox::warning(
-            owner,
-            withReason(QStringLiteral(u"ビットマップファイルを「%1」にコピーできませんでした。")
-                           .arg(bitmapTarget),
-                       reason),
+            owner, withReason(what + QStringLiteral(u"（反映先のファイルは前のままです）"), reason),
             caption);
     }
     return true;

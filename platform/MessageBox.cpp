@@ -24,6 +24,10 @@ public:
                                                              : QMessageBox::NoIcon,
                         caption, text, QMessageBox::NoButton, parent);
         box.setWindowModality(Qt::ApplicationModal);
+        if (caption.isEmpty()) {
+            // An empty title would be replaced by the program's name; a blank one shows empty.
+            box.setWindowTitle(QStringLiteral(" "));
+        }
         if (kind == MessageBox::Kind::Question) {
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
             box.setDefaultButton(QMessageBox::Yes);

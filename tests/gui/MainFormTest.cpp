@@ -1,6 +1,7 @@
 // The main window's frame: start-up order, port settings, the port key filter, the
 // settings lock and the work folder.
 #include "MainForm.h"
+#include "Application.h"
 #include "GuiTestSupport.h"
 #include "Keyboard.h"
 #include "MessageBox.h"
@@ -15,8 +16,10 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
+#include <QTranslator>
 #include <QtTest>
 #include <memory>
 
@@ -257,8 +260,12 @@ private slots:
         QTest::newRow("rejects after digit") << "RemoconPortEd"
                                              << "2x0"
                                              << "2" << 1 << 2;
+        // With Japanese input on, a digit arrives full width; it is the digit it shows.
         QTest::newRow("full-width digit")
-            << "RelayPortEd" << QStringLiteral(u"５") << "1" << 1 << 3;
+            << "RelayPortEd" << QStringLiteral(u"５") << "5" << 5 << 3;
+        QTest::newRow("full-width zero, then nine")
+            << "RemoconPortEd" << QStringLiteral(u"０９") << "9" << 1 << 9;
+        QTest::newRow("full-width sign") << "RelayPortEd" << QStringLiteral(u"＋") << "1" << 1 << 3;
         QTest::newRow("kana") << "RelayPortEd" << QStringLiteral(u"あ") << "1" << 1 << 3;
     }
 
@@ -446,6 +453,49 @@ private slots:
         QCOMPARE(QFile::exists(panel), existing);
         QVERIFY(!QFile::exists(QDir(home.documents()).filePath(QStringLiteral("Vantorel"))));
         QVERIFY(messages->shown().empty());
+    }
+
+    // Qt's own texts are Japanese: a question's buttons read はい and いいえ, and a box with an
+    // empty caption is not titled with the program's name.
+    void standardButtonsAreJapanese() {
+        QTranslator* translator = kiki::installQtTranslation(*qApp);
+        QVERIFY2(translator, "qtbase_ja.qm not found");
+        kiki::MessageBox::Handler* scripted = kiki::MessageBox::setHandler(nullptr);
+        QStringList buttons;
+        QString title;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) {
+                return;
+            }
+            buttons.clear();
+            for (QAbstractButton* b : box->buttons()) {
+                buttons << b->text();
+            }
+            title = box->windowTitle();
+            QAbstractButton* no = box->button(QMessageBox::No);
+            (no ? no : box->button(QMessageBox::Ok))->click();
+        });
+        poll.start();
+        const bool yes = kiki::MessageBox::question(nullptr, QStringLiteral(u"よろしいですか？"));
+        const QStringList questionButtons = buttons;
+        const QString questionTitle = title;
+        kiki::MessageBox::info(nullptr, QStringLiteral(u"次の送信"));
+        poll.stop();
+        kiki::MessageBox::setHandler(scripted);
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+
+        QVERIFY(!yes);
+        QCOMPARE(questionButtons.size(), 2);
+        QVERIFY2(questionButtons.filter(QStringLiteral(u"はい")).size() == 1,
+                 qPrintable(questionButtons.join(u',')));
+        QVERIFY2(questionButtons.filter(QStringLiteral(u"いいえ")).size() == 1,
+                 qPrintable(questionButtons.join(u',')));
+        QCOMPARE(questionTitle, QStringLiteral(u"注意"));
+        QVERIFY2(title.trimmed().isEmpty() && !title.isEmpty(), qPrintable(title));
     }
 };
 

@@ -144,6 +144,26 @@ private slots:
         }
     }
 
+    // The name proposed for one identifier follows a changed identifier until the user
+    // edits it; a name the user typed stays.
+    void proposedNameFollowsTheIdentifier() {
+        startUp();
+        const auto leaveWith = [this](const QString& id) {
+            kiki::test::typeInto(form.get(), "FileName", id);
+            QTest::mouseClick(edit("YokoSuu"), Qt::LeftButton);
+            return edit("BmpFileName")->text();
+        };
+        QCOMPARE(leaveWith(QStringLiteral("a")), QStringLiteral(u"機器操作a.bmp"));
+        QCOMPARE(leaveWith(QStringLiteral("L")), QStringLiteral(u"機器操作L.bmp"));
+        QVERIFY(label("CanChange")->isVisible());
+        kiki::test::typeInto(form.get(), "BmpFileName", QStringLiteral("mine"));
+        QCOMPARE(leaveWith(QStringLiteral("M")), QStringLiteral("mine"));
+        // Typed back to the proposal, it is the program's again.
+        kiki::test::typeInto(form.get(), "BmpFileName", QStringLiteral(u"機器操作L.bmp"));
+        QCOMPARE(leaveWith(QStringLiteral("7")), QStringLiteral(u"機器操作7.bmp"));
+        compareMessages({});
+    }
+
     void steps_data() {
         QTest::addColumn<QStringList>("entries"); // identifier, bitmap, across, down, w, h
         QTest::addColumn<QString>("setup");
@@ -182,8 +202,27 @@ private slots:
                                     << "grid.bmp" << false << false;
         QTest::newRow("negative height") << with(5, "-30") << "" << QList<int>{}
                                          << QStringList{size} << "grid.bmp" << false << false;
-        QTest::newRow("no digits") << with(3, "abc") << "" << QList<int>{} << QStringList{size}
-                                   << "grid.bmp" << false << false;
+        QTest::newRow("no digits")
+            << with(3, "abc") << "" << QList<int>{}
+            << QStringList{QStringLiteral(u"警告|縦の数は1～10000の数字で入力してください")}
+            << "grid.bmp" << false << false;
+        QTest::newRow("digits, then letters")
+            << with(2, "3abc") << "" << QList<int>{}
+            << QStringList{QStringLiteral(u"警告|横の数は1～24の数字で入力してください")}
+            << "grid.bmp" << false << false;
+        QTest::newRow("width left empty")
+            << with(4, "") << "" << QList<int>{}
+            << QStringList{QStringLiteral(u"警告|ボタンの巾は1～32768の数字で入力してください")}
+            << "grid.bmp" << false << false;
+        // Typed with Japanese input on: the digits the fields show.
+        QTest::newRow("full-width numbers")
+            << QStringList{"A",
+                           "grid",
+                           QStringLiteral(u"３"),
+                           QStringLiteral(u"２"),
+                           QStringLiteral(u"４０"),
+                           QStringLiteral(u" ３０")}
+            << "" << QList<int>{yes} << QStringList{confirm} << "" << true << true;
         QTest::newRow("numbers before an existing bitmap")
             << with(4, "0") << "bitmapFits" << QList<int>{} << QStringList{size} << "grid.bmp"
             << false << false;
@@ -218,10 +257,45 @@ private slots:
             << QStringLiteral(u"한.bmp") << false << false;
         QTest::newRow("bitmap exists and fits")
             << ok << "bitmapFits" << QList<int>{} << QStringList{exists} << "" << true << true;
+        // A panel that could never be opened is not made: nothing is written.
         QTest::newRow("bitmap exists, other size")
             << ok << "bitmapOther" << QList<int>{}
-            << QStringList{exists, QStringLiteral(u"Error|画像のサイズと合いません")} << "" << true
+            << QStringList{QStringLiteral(u"警告|画像のサイズと合いません\n"
+                                          u"「grid.bmp」は120×40ピクセルですが、"
+                                          u"升目は120×60ピクセルです。")}
+            << "grid.bmp" << false << false;
+        QTest::newRow("bitmap exists, unreadable")
+            << ok << "bitmapBroken" << QList<int>{}
+            << QStringList{QStringLiteral(u"警告|ＢＭＰファイルが読めません…")} << "grid.bmp"
+            << false << false;
+        // Found as the table reader finds it; the new panel names it as the folder spells it.
+        QTest::newRow("bitmap exists in another letter case")
+            << ok << "bitmapOtherCase" << QList<int>{} << QStringList{exists} << "" << true << true;
+        QTest::newRow("bitmap in another letter case, other size")
+            << ok << "bitmapOtherCaseSize" << QList<int>{}
+            << QStringList{QStringLiteral(u"警告|画像のサイズと合いません…")} << "GRID.bmp" << false
             << false;
+        const QString shared = QStringLiteral(u"注意|ビットマップファイル「grid.bmp」は"
+                                              u"機器操作B.tblでも使われています。…");
+        QTest::newRow("bitmap of another panel, not taken")
+            << ok << "bitmapShared" << QList<int>{no} << QStringList{exists, shared} << "grid.bmp"
+            << false << false;
+        QTest::newRow("bitmap of another panel, taken")
+            << ok << "bitmapShared" << QList<int>{yes} << QStringList{exists, shared} << "" << true
+            << true;
+        QTest::newRow("bitmap named as a table file")
+            << with(1, "other.TBL") << "" << QList<int>{}
+            << QStringList{QStringLiteral(u"警告|ビットマップファイル名「other.TBL」は使えません。"
+                                          u"テーブルファイル（.tbl）の名前です。")}
+            << "other.TBL" << false << false;
+        QTest::newRow("bitmap named as its own table file")
+            << with(1, QStringLiteral(u"機器操作A.tbl")) << "" << QList<int>{}
+            << QStringList{QStringLiteral(
+                   u"警告|ビットマップファイル名「機器操作A.tbl」は使えません。…")}
+            << QStringLiteral(u"機器操作A.tbl") << false << false;
+        QTest::newRow("work folder removed meanwhile")
+            << ok << "noWorkFolder" << QList<int>{yes} << QStringList{confirm} << "" << true
+            << true;
         QTest::newRow("not confirmed")
             << ok << "" << QList<int>{no} << QStringList{confirm} << "grid.bmp" << false << false;
         QTest::newRow("bitmap cannot be saved")
@@ -259,6 +333,22 @@ private slots:
         } else if (setup == QLatin1String("bitmapOther")) {
             kiki::test::writeWorkFile(QStringLiteral("grid.bmp"),
                                       kiki::test::gridBmp(3, 2, 40, 20));
+        } else if (setup == QLatin1String("bitmapBroken")) {
+            kiki::test::writeWorkFile(QStringLiteral("grid.bmp"), QByteArray("BM garbage"));
+        } else if (setup == QLatin1String("bitmapOtherCase")) {
+            kiki::test::writeWorkFile(QStringLiteral("GRID.bmp"),
+                                      kiki::test::gridBmp(3, 2, 40, 30));
+        } else if (setup == QLatin1String("bitmapOtherCaseSize")) {
+            kiki::test::writeWorkFile(QStringLiteral("GRID.bmp"),
+                                      kiki::test::gridBmp(3, 2, 40, 20));
+        } else if (setup == QLatin1String("bitmapShared")) {
+            kiki::test::writeWorkFile(QStringLiteral("grid.bmp"),
+                                      kiki::test::gridBmp(3, 2, 40, 30));
+            kiki::test::writeWorkFile(
+                QStringLiteral(u"機器操作B.tbl"),
+                QByteArray::fromStdString(kiki::test::crlf(
+                    {"Grid.bmp", "40,30,3,2", std::string(12, ' '), std::string(12, ' '), "",
+                     kiki::test::sj("<バッファローリモコンデータ>"), "<END>"})));
         } else if (setup == QLatin1String("bitmapFault")) {
             kiki::panel::injectWriteFault(0, 10);
         } else if (setup == QLatin1String("tableFault")) {
@@ -270,6 +360,11 @@ private slots:
         }
 
         startUp();
+        if (setup == QLatin1String("noWorkFolder")) {
+            QVERIFY(QDir(kiki::test::workFolder()).removeRecursively());
+        }
+        const QStringList filesBefore =
+            QDir(kiki::test::workFolder()).entryList(QDir::Files, QDir::Name);
         const char* names[] = {"FileName", "BmpFileName", "YokoSuu",
                                "TateSuu",  "ButtonWidth", "ButtonHeight"};
         for (int i = 0; i < 6; ++i) {
@@ -290,10 +385,20 @@ private slots:
         if (setup.startsWith(QLatin1String("bitmap")) && setup != QLatin1String("bitmapFault")) {
             QCOMPARE(kiki::test::readFileBytes(bitmap), bitmapBefore); // used as it is
         }
-        if (setup == QLatin1String("tableFault") || setup == QLatin1String("bitmapFault")) {
-            QCOMPARE(QFile::exists(bitmap), setup == QLatin1String("tableFault"));
+        if (!tableWritten) {
+            // A refused creation writes nothing at all.
+            QCOMPARE(QDir(kiki::test::workFolder()).entryList(QDir::Files, QDir::Name),
+                     filesBefore);
         }
-        if (answers == QList<int>{no}) {
+        if (setup == QLatin1String("bitmapOtherCase")) {
+            QCOMPARE(QDir(kiki::test::workFolder()).entryList({QStringLiteral("*.bmp")}),
+                     QStringList{QStringLiteral("GRID.bmp")});
+            QVERIFY(kiki::test::readFileBytes(table).startsWith("GRID.bmp\r\n"));
+        }
+        if (setup == QLatin1String("tableFault") || setup == QLatin1String("bitmapFault")) {
+            QVERIFY(!QFile::exists(bitmap)); // made with its table file or not at all
+        }
+        if (answers == QList<int>{no} && setup.isEmpty()) {
             QVERIFY(!QFile::exists(bitmap));
             QCOMPARE(label("Image")->pixmap().size(), QSize(120, 60));
         }
@@ -321,7 +426,7 @@ private slots:
         QTest::newRow("double-byte name") << QStringLiteral(u"表.bmp") << QStringLiteral(u"表.bmp");
     }
 
-    // The name is lengthened before the numbers are looked at.
+    // The name is lengthened before the numbers are looked at (the first of them is empty).
     void bitmapNameRule() {
         QFETCH(QString, typed);
         QFETCH(QString, shown);
@@ -331,7 +436,7 @@ private slots:
         kiki::test::clickButton(form.get(), "OK_Button");
         QCOMPARE(edit("BmpFileName")->text(), shown);
         QCOMPARE(messages->texts(),
-                 std::vector<QString>{QStringLiteral(u"ボタンサイズが不正です")});
+                 std::vector<QString>{QStringLiteral(u"横の数は1～24の数字で入力してください")});
     }
 
     void gridBitmap_data() {
@@ -348,8 +453,9 @@ private slots:
             << QList<int>{3, 2, 40, 30};
         QTest::newRow("2 x 2 of 2 x 2, all frame")
             << QStringList{"tiny", "2", "2", "2", "2"} << "tiny.bmp" << QList<int>{2, 2, 2, 2};
-        QTest::newRow("numbers read as atol does")
-            << QStringList{"atol", "2abc", " 3", "5x", "4"} << "atol.bmp" << QList<int>{2, 3, 5, 4};
+        QTest::newRow("full-width and blanks around")
+            << QStringList{"wide", QStringLiteral(u"２"), " 3", QStringLiteral(u"５\u3000"), "+4"}
+            << "wide.bmp" << QList<int>{2, 3, 5, 4};
         QTest::newRow("png name, BMP data") << QStringList{"grid.png", "24", "1", "3", "3"}
                                             << "grid.png" << QList<int>{24, 1, 3, 3};
     }

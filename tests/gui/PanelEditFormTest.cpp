@@ -426,10 +426,9 @@ private slots:
         } else {
             QCOMPARE(messages->shown().size(), size_t(1));
             QCOMPARE(messages->shown()[0].kind, MessageBox::Kind::Warning);
+            // Both files or neither, whichever of them fails.
             QCOMPARE(kiki::test::readFileBytes(tablePath()), oldTable);
-            if (fault == 0) { // the bitmap is written first, the table file after it
-                QCOMPARE(kiki::test::readFileBytes(bitmapPath()), oldBitmap);
-            }
+            QCOMPARE(kiki::test::readFileBytes(bitmapPath()), oldBitmap);
         }
     }
 

@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
+#include <QLockFile>
+#include <QProcess>
 #include <QTabWidget>
 #include <QtTest>
 #include <memory>
@@ -191,6 +193,82 @@ private slots:
         QTest::newRow("bitmap of another size")
             << QStringLiteral(u"機器操作S.tbl") << false
             << QStringLiteral(u"画像のサイズと合いません") << "Error";
+    }
+
+    // When the editor closes, the list is read again and the panel's new picture shows.
+    void listAndPreviewRefreshedAfterTheEditor() {
+        writePanels();
+        startUp();
+        select(QStringLiteral(u"機器操作G.tbl"));
+        QImage saved(120, 60, QImage::Format_RGB32);
+        saved.fill(Qt::darkGreen);
+        const auto editor = ModalAction::on<TPanelEditFm>([&](TPanelEditFm* e) {
+            // What a save in the editor does to the files.
+            QVERIFY(saved.save(work(QStringLiteral("grid.bmp")), "BMP"));
+            kiki::test::writeWorkFile(QStringLiteral(u"機器操作N.tbl"), tableNaming("grid.bmp"));
+            kiki::test::clickButton(e, "TyuusiButton");
+        });
+        kiki::test::clickButton(form.get(), "OpenButton");
+        QVERIFY(editor->ran());
+        QVERIFY(listed().contains(QStringLiteral(u"機器操作N.tbl")));
+        QCOMPARE(previewImage().convertToFormat(QImage::Format_RGB32), saved);
+        QCOMPARE(list()->selectedItems().size(), 1);
+        QCOMPARE(list()->selectedItems().front()->text(), QStringLiteral(u"機器操作G.tbl"));
+    }
+
+    // A panel open in an editor is locked; another program opening it is told who has it and
+    // opens nothing. A lock left by a process that has ended is taken over.
+    void aPanelOpenElsewhereIsNotOpened() {
+        writePanels();
+        startUp();
+        const QString lockPath = work(QStringLiteral(u"機器操作G.tbl.lock"));
+        bool lockedWhileOpen = false;
+        const auto openG = [&] {
+            select(QStringLiteral(u"機器操作G.tbl"));
+            const auto editor = ModalAction::on<TPanelEditFm>([&](TPanelEditFm* e) {
+                lockedWhileOpen = QFile::exists(lockPath);
+                kiki::test::clickButton(e, "TyuusiButton");
+            });
+            kiki::test::clickButton(form.get(), "OpenButton");
+            return editor->ran();
+        };
+        QVERIFY(openG());
+        QVERIFY(lockedWhileOpen);
+        QVERIFY(!QFile::exists(lockPath));
+        QVERIFY(!listed().contains(QStringLiteral(u"機器操作G.tbl.lock")));
+
+        {
+            // Held by a live program (here, this one through a lock of its own).
+            QLockFile other(lockPath);
+            QVERIFY(other.tryLock(0));
+            messages->clear();
+            QVERIFY(!openG());
+            QCOMPARE(messages->shown().size(), size_t(1));
+            QCOMPARE(messages->shown()[0].caption, QStringLiteral(u"警告"));
+            const QString text = messages->shown()[0].text;
+            QVERIFY2(text.startsWith(QStringLiteral(
+                         u"パネル「機器操作G.tbl」は、ほかのプログラムで編集中のため開けません。")),
+                     qPrintable(text));
+            QVERIFY2(text.contains(QString::number(QCoreApplication::applicationPid())),
+                     qPrintable(text));
+        }
+
+        // Left behind by a process that has ended: its number names no running program.
+        QLockFile probe(lockPath);
+        QVERIFY(probe.tryLock(0));
+        QByteArray content = kiki::test::readFileBytes(lockPath);
+        probe.unlock();
+        QProcess ended;
+        ended.start(QCoreApplication::applicationFilePath(), {QStringLiteral("-functions")});
+        QVERIFY(ended.waitForStarted());
+        const qint64 deadPid = ended.processId();
+        QVERIFY(ended.waitForFinished());
+        content.replace(0, content.indexOf('\n'), QByteArray::number(deadPid));
+        kiki::test::writeWorkFile(QStringLiteral(u"機器操作G.tbl.lock"), content);
+        messages->clear();
+        QVERIFY(openG());
+        QVERIFY(messages->shown().empty());
+        QVERIFY(!QFile::exists(lockPath));
     }
 
     // "開く": read, check, then the panel editor until it closes; any failure is shown and

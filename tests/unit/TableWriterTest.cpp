@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <fstream>
 #include <gtest/gtest.h>
 
 using namespace kiki;
@@ -291,14 +292,149 @@ TEST_F(WriteTableTest, FailedWritesKeepTheOldFilesAndAreReported) {
         EXPECT_EQ(boxes.shown()[0].kind, MessageBox::Kind::Warning);
         EXPECT_EQ(boxes.shown()[0].caption, QStringLiteral(u"警告"));
         EXPECT_TRUE(boxes.shown()[0].text.contains(QString::fromUtf8(f.fileInMessage)));
+        // Both files or neither: the bitmap stays old too when the table file fails.
         EXPECT_EQ(readFile(table.TablePath), oldTable);
+        EXPECT_EQ(readFile(work(QStringLiteral("p.bmp"))), oldBitmap);
         EXPECT_EQ(codes(), (std::vector<std::string>{"Q   ", "Q   ", "R1  "}));
-        if (f.writesToPass == 0) {
-            EXPECT_EQ(readFile(work(QStringLiteral("p.bmp"))), oldBitmap);
-        }
         // No temporary file is left behind.
         EXPECT_EQ(QDir(folders::workFolder()).entryList(QDir::Files).size(), 2);
     }
+}
+
+// A file that cannot take its new content's place (a refused rename) makes the pair fail as
+// a whole: the file already replaced gets its old content back, a new one goes again.
+TEST_F(WriteTableTest, AReplaceThatFailsPutsTheOtherFileBack) {
+    load(smallPanel());
+    ASSERT_TRUE(table.WriteTable(nullptr, picture));
+    const std::string oldTable = readFile(table.TablePath);
+    const std::string oldBitmap = readFile(work(QStringLiteral("p.bmp")));
+    table.Buttons[0].PutCode({'Q', ' ', ' ', ' '});
+    picture.fill(Qt::green);
+
+    struct Case {
+        int renamesToPass; // 0: the bitmap's rename is refused, 1: the table file's
+        bool newBitmap;    // the bitmap did not exist before
+        const char* fileInMessage;
+    };
+    for (const Case c : {Case{0, false, "p.bmp"}, Case{1, false, "機器操作A.tbl"},
+                         Case{1, true, "機器操作A.tbl"}}) {
+        SCOPED_TRACE(testing::Message() << c.renamesToPass << " " << c.newBitmap);
+        boxes.clear();
+        if (c.newBitmap) {
+            ASSERT_TRUE(QFile::remove(folders::fromPath(work(QStringLiteral("p.bmp")))));
+        }
+        injectRenameRefusal(c.renamesToPass);
+        EXPECT_FALSE(table.WriteTable(nullptr, picture));
+        clearWriteFault();
+        ASSERT_EQ(boxes.shown().size(), 1u);
+        EXPECT_EQ(boxes.shown()[0].kind, MessageBox::Kind::Warning);
+        EXPECT_TRUE(boxes.shown()[0].text.contains(QString::fromUtf8(c.fileInMessage)));
+        EXPECT_EQ(readFile(table.TablePath), oldTable);
+        if (c.newBitmap) {
+            EXPECT_FALSE(std::filesystem::exists(work(QStringLiteral("p.bmp"))));
+        } else {
+            EXPECT_EQ(readFile(work(QStringLiteral("p.bmp"))), oldBitmap);
+        }
+        EXPECT_EQ(QDir(folders::workFolder()).entryList(QDir::Files).size(), c.newBitmap ? 1 : 2);
+    }
+}
+
+// Publishing while the host holds its copies: a refused rename falls back to writing into
+// the file; only when that fails too is it reported, and then both published files are as
+// they were.
+TEST_F(WriteTableTest, PublishingFallsBackToWritingInPlace) {
+    load(smallPanel());
+    boxes.queueAnswer(MessageBox::Answer::Yes);
+    ASSERT_TRUE(table.WriteTable(nullptr, picture));
+    const std::string oldTable = readFile(published(QStringLiteral(u"機器操作A.tbl")));
+    const std::string oldBitmap = readFile(published(QStringLiteral("p.bmp")));
+
+    // Renames: work bitmap, work table, published table, published bitmap. Writes: the four
+    // temporary files, then the ones in place.
+    struct Case {
+        const char* name;
+        int renamesToPass;
+        int renamesRefused;
+        int writesToPass; // -1: no write fails
+        bool published;   // both published files are new afterwards
+        const char* fileInMessage;
+    };
+    const Case cases[] = {
+        {"table held", 2, 1, -1, true, nullptr},
+        {"bitmap held", 3, 1, -1, true, nullptr},
+        {"both held", 2, 2, -1, true, nullptr},
+        {"table held, in place fails", 2, 1, 4, false, "機器操作A.tbl"},
+        {"bitmap held, in place fails", 3, 1, 4, false, "p.bmp"},
+        {"both held, bitmap in place fails", 2, 2, 5, false, "p.bmp"},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        table.Buttons[1].PutCode({'G', static_cast<char>('0' + round), ' ', ' '});
+        picture.fill(QColor::fromHsv(40 * ++round, 200, 200));
+        const std::string publishedTable = readFile(published(QStringLiteral(u"機器操作A.tbl")));
+        const std::string publishedBitmap = readFile(published(QStringLiteral("p.bmp")));
+        boxes.clear();
+        boxes.queueAnswer(MessageBox::Answer::Yes);
+        injectRenameRefusal(c.renamesToPass, c.renamesRefused);
+        if (c.writesToPass >= 0) {
+            injectWriteFault(c.writesToPass, 10);
+        }
+        EXPECT_TRUE(table.WriteTable(nullptr, picture));
+        clearWriteFault();
+        if (c.published) {
+            ASSERT_EQ(boxes.shown().size(), 1u) << boxes.shown().back().text.toStdString();
+            EXPECT_EQ(readFile(published(QStringLiteral(u"機器操作A.tbl"))),
+                      readFile(table.TablePath));
+            EXPECT_EQ(readFile(published(QStringLiteral("p.bmp"))),
+                      readFile(work(QStringLiteral("p.bmp"))));
+        } else {
+            ASSERT_EQ(boxes.shown().size(), 2u);
+            EXPECT_EQ(boxes.shown()[1].kind, MessageBox::Kind::Warning);
+            EXPECT_TRUE(boxes.shown()[1].text.contains(QString::fromUtf8(c.fileInMessage)));
+            EXPECT_EQ(readFile(published(QStringLiteral(u"機器操作A.tbl"))), publishedTable);
+            EXPECT_EQ(readFile(published(QStringLiteral("p.bmp"))), publishedBitmap);
+        }
+        EXPECT_EQ(QDir(folders::publishFolder()).entryList(QDir::Files).size(), 2);
+    }
+    EXPECT_NE(readFile(published(QStringLiteral(u"機器操作A.tbl"))), oldTable);
+    EXPECT_NE(readFile(published(QStringLiteral("p.bmp"))), oldBitmap);
+}
+
+// A table file written by someone else since it was read is not overwritten unasked; the
+// program's own writes ask nothing.
+TEST_F(WriteTableTest, ATableChangedOnDiskIsOverwrittenOnlyWhenAllowed) {
+    load(smallPanel());
+    ASSERT_TRUE(table.WriteTable(nullptr, picture));
+    ASSERT_TRUE(table.WriteTable(nullptr, picture));
+    ASSERT_EQ(boxes.texts(), (std::vector<QString>{PublishQuestion, PublishQuestion}));
+
+    const std::string theirs = smallPanel() + "\r\n";
+    std::ofstream(table.TablePath, std::ios::binary) << theirs;
+    const std::string bitmap = readFile(work(QStringLiteral("p.bmp")));
+    picture.fill(Qt::blue);
+    boxes.clear();
+    boxes.queueAnswer(MessageBox::Answer::No);
+    EXPECT_FALSE(table.WriteTable(nullptr, picture));
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].kind, MessageBox::Kind::Question);
+    EXPECT_EQ(boxes.shown()[0].caption, QStringLiteral(u"注意"));
+    EXPECT_TRUE(boxes.shown()[0].text.contains(QStringLiteral(u"書き換えられています")));
+    EXPECT_EQ(readFile(table.TablePath), theirs);
+    EXPECT_EQ(readFile(work(QStringLiteral("p.bmp"))), bitmap);
+
+    boxes.clear();
+    boxes.queueAnswer(MessageBox::Answer::Yes); // overwrite
+    boxes.queueAnswer(MessageBox::Answer::No);  // do not publish
+    EXPECT_TRUE(table.WriteTable(nullptr, picture));
+    EXPECT_EQ(boxes.shown().size(), 2u);
+    EXPECT_NE(readFile(table.TablePath), theirs);
+
+    // Removed meanwhile: written again without a question.
+    ASSERT_TRUE(std::filesystem::remove(table.TablePath));
+    boxes.clear();
+    EXPECT_TRUE(table.WriteTable(nullptr, picture));
+    EXPECT_EQ(boxes.texts(), std::vector<QString>{PublishQuestion});
 }
 
 // A name that differs from the file's only in letter case names that file, as on Windows:
@@ -342,7 +478,8 @@ TEST_F(WriteTableTest, UnusablePlacesAreReported) {
     EXPECT_EQ(code(table.Buttons[0]), "Rx  ");
     table.TablePath = tablePath;
     boxes.clear();
-    ASSERT_TRUE(QFile::remove(QDir(folders::workFolder()).filePath(QStringLiteral("p.bmp"))));
+    // The bitmap was not written without its table file.
+    EXPECT_FALSE(std::filesystem::exists(work(QStringLiteral("p.bmp"))));
 
     // A folder where the bitmap should be: even root cannot replace it.
     ASSERT_TRUE(QDir(folders::workFolder()).mkdir(QStringLiteral("p.bmp")));
