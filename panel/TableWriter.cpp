@@ -176,8 +176,12 @@ bool CPanelTable::WriteTable(QWidget* owner, const QImage& picture) {
     // was read: its work is not overwritten without a question.
     if (!DiskDigest.isEmpty()) {
         const files::ReadResult onDisk = files::readRegularFile(TablePath, MaxTableFileBytes);
-        if (onDisk.status != files::ReadStatus::Missing &&
-            (onDisk.status != files::ReadStatus::Ok || digestOf(onDisk.bytes) != DiskDigest) &&
+        // Only another file's content is asked about; a place that cannot be written to (a
+        // folder, say) fails below and is reported.
+        const bool changed =
+            onDisk.status == files::ReadStatus::TooLarge ||
+            (onDisk.status == files::ReadStatus::Ok && digestOf(onDisk.bytes) != DiskDigest);
+        if (changed &&
             !MessageBox::question(owner,
                                   QStringLiteral(u"テーブルファイル「%1」は、このパネルを開いた後に"
                                                  u"ほかのプログラムで書き換えられています。\n"
