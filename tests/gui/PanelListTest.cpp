@@ -271,6 +271,41 @@ private slots:
         QVERIFY(!QFile::exists(lockPath));
     }
 
+    // A table file another program wrote while the panel was open is not overwritten by 保存
+    // unasked; No leaves it and the editor open, Yes writes the panel.
+    void aTableChangedMeanwhileIsAskedAbout() {
+        writePanels();
+        startUp();
+        select(QStringLiteral(u"機器操作G.tbl"));
+        const QByteArray theirs = tableNaming("Grid.BMP") + "\r\n";
+        bool stayedOpen = false;
+        QByteArray afterNo;
+        const auto editor = ModalAction::on<TPanelEditFm>([&](TPanelEditFm* e) {
+            kiki::test::writeWorkFile(QStringLiteral(u"機器操作G.tbl"), theirs);
+            messages->queueAnswer(kiki::MessageBox::Answer::No);
+            kiki::test::clickButton(e, "SaveQuit");
+            stayedOpen = e->isVisible();
+            afterNo = kiki::test::readFileBytes(work(QStringLiteral(u"機器操作G.tbl")));
+            messages->queueAnswer(kiki::MessageBox::Answer::Yes); // overwrite
+            messages->queueAnswer(kiki::MessageBox::Answer::No);  // do not publish
+            kiki::test::clickButton(e, "SaveQuit");
+        });
+        kiki::test::clickButton(form.get(), "OpenButton");
+        QVERIFY(editor->ran());
+        QVERIFY(stayedOpen);
+        QCOMPARE(afterNo, theirs);
+        const auto& shown = messages->shown();
+        QCOMPARE(shown.size(), size_t(3));
+        QCOMPARE(shown[0].kind, kiki::MessageBox::Kind::Question);
+        QVERIFY2(shown[0].text.contains(QStringLiteral(u"書き換えられています")),
+                 qPrintable(shown[0].text));
+        QCOMPARE(shown[1].text, shown[0].text);
+        const QByteArray written =
+            kiki::test::readFileBytes(work(QStringLiteral(u"機器操作G.tbl")));
+        QVERIFY(written != theirs);
+        QVERIFY(written.startsWith(tableNaming("Grid.BMP"))); // the panel, in canonical form
+    }
+
     // "開く": read, check, then the panel editor until it closes; any failure is shown and
     // no editor opens.
     void open() {
