@@ -13,6 +13,7 @@
 #include "OptionModule.h"
 #include "PanelEditForm.h"
 #include "PanelLock.h"
+#include "PanelMarks.h"
 #include "RemoconProtocol.h"
 #include "SettingsStore.h"
 #include "UiFont.h"
@@ -308,6 +309,7 @@ void TMainPanelFm::RefreshFileList() {
             ui->FileListBox->addItem(name);
         }
     }
+    kiki::app::markPanelProblems(ui->FileListBox, work.path(), TOptionMdl::GetPublishFolder(this));
     ui->FileListBox->setCurrentRow(-1);
     ui->FileListBox->clearSelection();
 }

@@ -1,5 +1,6 @@
 #include "NewPanel.h"
 
+#include "PanelSet.h"
 #include "PanelTexts.h"
 
 #include <cstdio>
@@ -21,17 +22,7 @@ QString tableFileName(char identifier) {
 }
 
 bool isPanelFileName(const QString& fileName) {
-    if (!fileName.startsWith(tablePrefix, Qt::CaseInsensitive) ||
-        !fileName.endsWith(tableSuffix, Qt::CaseInsensitive)) {
-        return false;
-    }
-    const QStringView middle = QStringView(fileName).sliced(
-        tablePrefix.size(),
-        std::max<qsizetype>(0, fileName.size() - tablePrefix.size() - tableSuffix.size()));
-    // One character: one code unit, or one surrogate pair.
-    return middle.size() == 1
-               ? !middle[0].isSurrogate()
-               : middle.size() == 2 && middle[0].isHighSurrogate() && middle[1].isLowSurrogate();
+    return panel::isPanelTableName(fileName);
 }
 
 std::optional<char> identifierOfFileName(const QString& fileName) {

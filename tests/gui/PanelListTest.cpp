@@ -4,8 +4,11 @@
 #include "MessageBox.h"
 #include "OptionModule.h"
 #include "PanelEditForm.h"
+#include "PanelMarks.h"
 #include "PanelTestSupport.h"
 #include "TableFixture.h"
+
+#include "Folders.h"
 
 #include <QDir>
 #include <QLabel>
@@ -110,6 +113,52 @@ private slots:
             (QStringList{QStringLiteral(u"機器操作A.tbl"), QStringLiteral(u"機器操作b.TBL"),
                          QStringLiteral(u"機器操作あ.tbl"), QStringLiteral(u"機器操作😀.tbl")}));
         QVERIFY(list()->selectedItems().isEmpty());
+    }
+
+    // A listed panel with problems carries a mark and lists them in its tooltip; its name
+    // stays as it is. Mending the panel and refreshing the list takes the mark away.
+    void problemsMarked() {
+        const QString publish = kiki::folders::publishFolder();
+        QVERIFY(QDir().mkpath(publish));
+        const QByteArray grid = kiki::test::gridBmp(3, 2, 40, 30);
+        for (const QString& folder : {kiki::test::workFolder(), publish}) {
+            QDir().mkpath(folder);
+            for (const auto& [name, bytes] :
+                 {std::pair{QStringLiteral(u"機器操作G.tbl"), tableNaming("grid.bmp")},
+                  std::pair{QStringLiteral("grid.bmp"), grid}}) {
+                QFile f(QDir(folder).filePath(name));
+                QVERIFY(f.open(QIODevice::WriteOnly));
+                f.write(bytes);
+            }
+        }
+        kiki::test::writeWorkFile(QStringLiteral(u"機器操作M.tbl"), tableNaming("missing.bmp"));
+        startUp();
+        QCOMPARE(listed(),
+                 (QStringList{QStringLiteral(u"機器操作G.tbl"), QStringLiteral(u"機器操作M.tbl")}));
+        QListWidgetItem* sound = list()->item(0);
+        QVERIFY(sound->icon().isNull());
+        QVERIFY(sound->toolTip().isEmpty());
+        QListWidgetItem* marked = list()->item(1);
+        QVERIFY(!marked->icon().isNull());
+        QCOMPARE(
+            marked->data(kiki::app::ProblemCodesRole).toStringList(),
+            (QStringList{QStringLiteral("published-missing"), QStringLiteral("bitmap-missing")}));
+        QCOMPARE(
+            marked->toolTip(),
+            QStringLiteral(u"ヴァントレルのフォルダーに「機器操作M.tbl」がありません"
+                           u"（反映されていません）\nビットマップ「missing.bmp」がありません"));
+        QVERIFY(messages->shown().empty());
+
+        for (const QString& folder : {kiki::test::workFolder(), publish}) {
+            QVERIFY(QFile::copy(QDir(folder).filePath(QStringLiteral("grid.bmp")),
+                                QDir(folder).filePath(QStringLiteral("missing.bmp"))));
+        }
+        QVERIFY(QFile::copy(work(QStringLiteral(u"機器操作M.tbl")),
+                            QDir(publish).filePath(QStringLiteral(u"機器操作M.tbl"))));
+        kiki::test::clickButton(form.get(), "UpdateList");
+        QVERIFY(list()->item(1)->icon().isNull());
+        QVERIFY(list()->item(1)->toolTip().isEmpty());
+        QCOMPARE(list()->item(1)->text(), QStringLiteral(u"機器操作M.tbl"));
     }
 
     // "リスト更新" and showing the tab re-read the folder and leave nothing selected.

@@ -159,6 +159,11 @@ void JsonOut::number(int64_t value) {
     put(std::to_string(value));
 }
 
+void JsonOut::null() {
+    beforeValue();
+    put("null");
+}
+
 void JsonOut::string(const QString& text) {
     beforeValue();
     put("\"");

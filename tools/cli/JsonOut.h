@@ -25,6 +25,7 @@ public:
     void beginArray();
     void endArray();
     void number(int64_t value);
+    void null();
     void string(const QString& text);
     // A text in code page 932, decoded (an undecodable byte becomes U+FFFD).
     void cp932String(std::string_view bytes);

@@ -13,6 +13,7 @@ namespace kiki::cli {
 int tableCommand(QStringList args);
 int remoconCommand(QStringList args);
 int relayCommand(QStringList args);
+int panelsCommand(QStringList args);
 } // namespace kiki::cli
 
 namespace {
@@ -30,6 +31,13 @@ Table files:
 
 --answer answers every question asked (default: no).
 Exit status: 0 when the result text is empty, 1 when it is not, 2 for wrong usage.
+
+The panels of a folder (FOLDER: by default the work folder):
+  panels lint [FOLDER] [--json] [--publish DIR | --no-publish]
+      Every problem of every panel, compared with the published copies;
+      exit 1 when there is one.
+  panels map [FOLDER] [--dot]
+      The panels and their panel switches as a Graphviz graph.
 
 Devices (--device PATH, or --com N for the device behind COMN in the settings):
   remocon probe (--device PATH | --com N)
@@ -69,6 +77,9 @@ int main(int argc, char** argv) {
     }
     if (command == QLatin1String("relay")) {
         return kiki::cli::relayCommand(args);
+    }
+    if (command == QLatin1String("panels")) {
+        return kiki::cli::panelsCommand(args);
     }
     return kiki::cli::unknownCommand(QStringLiteral("command"), command, Usage);
 }

@@ -1,0 +1,580 @@
+// Lint and map of the panels of a folder. Every file is read at most once: a table file,
+// each distinct bitmap, each published copy; the folders are listed once each.
+#include "PanelSet.h"
+
+#include "BmpFile.h"
+#include "CPanelTable.h"
+#include "Cp932.h"
+#include "FileRead.h"
+#include "Folders.h"
+#include "MessageBox.h"
+#include "PanelTexts.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QStringList>
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+namespace kiki::panel {
+namespace {
+
+const QString tablePrefix = QStringLiteral(u"機器操作");
+const QString tableSuffix = QStringLiteral(".tbl");
+
+// A learned code is 240 bytes, 480 hexadecimal digits in its text.
+constexpr qsizetype LearnedCodeDigits = 480;
+
+// The files of one folder, looked up as Windows looks them up.
+class Listing {
+public:
+    Listing() = default;
+    explicit Listing(const QString& folder) : dir_(folder) {
+        names_ = dir_.entryList(QDir::Files | QDir::Hidden | QDir::System);
+        for (const QString& n : std::as_const(names_)) {
+            byFolded_[n.toCaseFolded()].push_back(n);
+        }
+    }
+    const QStringList& names() const { return names_; }
+    // The name as the folder spells it: the exact one, else the one that differs only in
+    // letter case; empty when there is none, or several and no exact one.
+    QString find(const QString& name) const {
+        const auto it = byFolded_.constFind(name.toCaseFolded());
+        if (it == byFolded_.cend()) {
+            return {};
+        }
+        if (it->contains(name)) {
+            return name;
+        }
+        return it->size() == 1 ? it->front() : QString();
+    }
+    QString path(const QString& name) const { return dir_.filePath(name); }
+
+private:
+    QDir dir_;
+    QStringList names_;
+    QHash<QString, QStringList> byFolded_;
+};
+
+bool listOrder(const QString& a, const QString& b) {
+    const int c = a.compare(b, Qt::CaseInsensitive);
+    return c != 0 ? c < 0 : a < b;
+}
+
+std::string_view bytesOf(const QByteArray& b) {
+    return {b.constData(), static_cast<size_t>(b.size())};
+}
+
+QString codeText(const CellCode& code) {
+    return cp932::toUnicode(std::string_view(code.data(), code.size()));
+}
+
+// The two-byte keys that have value lines in the Buffalo sections of a table file, found
+// the way the reader finds them: the body after the grid, sections and discarded sections
+// alike, up to where the reader stops.
+std::set<std::string> keysWithLines(std::string_view data, int32_t rows) {
+    size_t pos = 0;
+    auto next = [&](std::string_view& line) {
+        if (pos >= data.size()) {
+            return false;
+        }
+        const size_t nl = data.find('\n', pos);
+        const size_t end = nl == std::string_view::npos ? data.size() : nl;
+        line = data.substr(pos, end - pos);
+        pos = nl == std::string_view::npos ? data.size() : nl + 1;
+        if (nl != std::string_view::npos && !line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        return true;
+    };
+    std::set<std::string> keys;
+    std::string_view line;
+    for (int64_t i = 0; i < 2 + static_cast<int64_t>(rows); ++i) {
+        if (!next(line)) {
+            return keys;
+        }
+    }
+    while (next(line)) {
+        const size_t s = line.find_first_not_of(" \r\n");
+        const std::string_view word =
+            s == std::string_view::npos
+                ? std::string_view()
+                : line.substr(s, line.find_first_of(" \r\n", s) == std::string_view::npos
+                                     ? std::string_view::npos
+                                     : line.find_first_of(" \r\n", s) - s);
+        if (word == buffaloTag()) {
+            bool ended = false;
+            while (next(line)) {
+                const size_t b = line.find_first_not_of(" \t");
+                const std::string_view rest =
+                    b == std::string_view::npos ? std::string_view() : line.substr(b);
+                if (rest == endTag()) {
+                    ended = true;
+                    break;
+                }
+                if (rest.empty() || rest.front() == '\'') {
+                    continue;
+                }
+                const size_t eq = rest.find('=');
+                if (eq == std::string_view::npos || eq + 1 >= rest.size() || rest.size() < 2) {
+                    continue;
+                }
+                keys.emplace(rest.substr(0, 2));
+            }
+            if (!ended) {
+                return keys;
+            }
+        } else if (word == externalTag() ||
+                   (!word.empty() && remoconDataTag().find(word) == std::string::npos)) {
+            // Skipped to its "<END>"; without one the reader stops here.
+            bool ended = false;
+            while (next(line)) {
+                if (line == endTag()) {
+                    ended = true;
+                    break;
+                }
+            }
+            if (!ended) {
+                return keys;
+            }
+        }
+    }
+    return keys;
+}
+
+// A new panel is written without the external-command section; while it has no such
+// command and no carried lines, the file differs from the canonical one only by that empty
+// section, and saving changes nothing the host reads.
+bool isNewPanelForm(std::string_view canonical, std::string_view file) {
+    const std::string emptySection = "\r\n" + externalTag() + "\r\n" + endTag() + "\r\n";
+    return canonical.size() == file.size() + emptySection.size() &&
+           canonical.substr(file.size()) == emptySection &&
+           canonical.substr(0, file.size()) == file;
+}
+
+// What was found about one bitmap file of the folder; shared bitmaps are read once.
+struct BitmapInfo {
+    enum class State { Missing, Unreadable, Sound } state = State::Missing;
+    int64_t width = 0;
+    int64_t height = 0;
+    bool present = false;                  // there is a file to compare with the published copy
+    std::optional<PanelProblem> published; // its published copy's problem, panel not set
+};
+
+class Checker {
+public:
+    Checker(const QString& folder, const QString& publishFolder)
+        : work_(folder), comparePublished_(!publishFolder.isEmpty()) {
+        if (comparePublished_) {
+            publish_ = Listing(publishFolder);
+        }
+    }
+
+    PanelSetReport run() {
+        QStringList tables;
+        for (const QString& n : work_.names()) {
+            if (isPanelTableName(n)) {
+                tables << n;
+            }
+        }
+        std::sort(tables.begin(), tables.end(), listOrder);
+        for (const QString& file : std::as_const(tables)) {
+            checkPanel(file);
+        }
+        checkSharedBitmaps();
+        if (comparePublished_) {
+            for (const QString& n : publish_.names()) {
+                if (isPanelTableName(n) && work_.find(n).isEmpty()) {
+                    add(n, -1, QStringLiteral("published-orphan"),
+                        QStringLiteral(
+                            u"作業フォルダーにないパネルがヴァントレルのフォルダーにあります"));
+                }
+            }
+        }
+        std::stable_sort(report_.problems.begin(), report_.problems.end(),
+                         [](const PanelProblem& a, const PanelProblem& b) {
+                             if (a.panel != b.panel) {
+                                 return listOrder(a.panel, b.panel);
+                             }
+                             return a.cell < b.cell;
+                         });
+        return std::move(report_);
+    }
+
+private:
+    void add(const QString& panel, int cell, const QString& code, const QString& text) {
+        report_.problems.push_back({panel, cell, code, text});
+    }
+
+    // The published copy of a work file whose bytes are in hand.
+    std::optional<PanelProblem> comparePublished(const QString& name, const QByteArray& bytes,
+                                                 int64_t limit) {
+        const QString found = publish_.find(name);
+        if (found.isEmpty()) {
+            return PanelProblem{
+                {},
+                -1,
+                QStringLiteral("published-missing"),
+                QStringLiteral(
+                    u"ヴァントレルのフォルダーに「%1」がありません（反映されていません）")
+                    .arg(name)};
+        }
+        const files::ReadResult copy = files::readRegularFile(
+            folders::toPath(publish_.path(found)), std::max<int64_t>(limit, bytes.size()));
+        if (copy.status != files::ReadStatus::Ok) {
+            return PanelProblem{
+                {},
+                -1,
+                QStringLiteral("published-differs"),
+                QStringLiteral(u"ヴァントレルのフォルダーの「%1」が読めません").arg(found)};
+        }
+        if (copy.bytes != bytes) {
+            return PanelProblem{{},
+                                -1,
+                                QStringLiteral("published-differs"),
+                                QStringLiteral(u"ヴァントレルのフォルダーの「%1」が作業フォルダー"
+                                               u"のものと違います")
+                                    .arg(found)};
+        }
+        return std::nullopt;
+    }
+
+    const BitmapInfo& bitmap(const QString& name) {
+        const QString found = work_.find(name);
+        const QString key = (found.isEmpty() ? name : found).toCaseFolded();
+        const auto cached = bitmaps_.find(key);
+        if (cached != bitmaps_.end()) {
+            return cached->second;
+        }
+        BitmapInfo& info = bitmaps_[key];
+        if (found.isEmpty()) {
+            return info;
+        }
+        const files::ReadResult file =
+            files::readRegularFile(folders::toPath(work_.path(found)), MaxBitmapBytes + 65536);
+        if (file.status == files::ReadStatus::Missing) {
+            return info;
+        }
+        info.state = BitmapInfo::State::Unreadable;
+        if (file.status != files::ReadStatus::Ok) {
+            return info;
+        }
+        info.present = true;
+        // Decoded as opening the panel decodes it: only a picture the editor can load passes.
+        const QImage picture = readBmpData(file.bytes);
+        if (!picture.isNull()) {
+            info.state = BitmapInfo::State::Sound;
+            info.width = picture.width();
+            info.height = picture.height();
+        }
+        if (comparePublished_) {
+            info.published = comparePublished(found, file.bytes, MaxBitmapBytes + 65536);
+        }
+        return info;
+    }
+
+    void checkPanel(const QString& file) {
+        PanelEntry entry;
+        entry.file = file;
+        entry.identifier =
+            file.mid(tablePrefix.size(), file.size() - tablePrefix.size() - tableSuffix.size());
+        const std::filesystem::path path = folders::toPath(work_.path(file));
+        const files::ReadResult read = files::readRegularFile(path, MaxTableFileBytes);
+        if (read.status != files::ReadStatus::Ok) {
+            add(file, -1, QStringLiteral("table-unreadable"), tableFaultText());
+            report_.panels.push_back(std::move(entry));
+            return;
+        }
+        if (comparePublished_) {
+            if (auto p = comparePublished(file, read.bytes, MaxTableFileBytes)) {
+                add(file, -1, p->code, p->text);
+            }
+        }
+
+        CPanelTable table;
+        quiet_.clear();
+        const QString result = table.ReadTableData(path, bytesOf(read.bytes));
+        if (!result.isEmpty()) {
+            add(file, -1, QStringLiteral("table-unreadable"), result);
+            report_.panels.push_back(std::move(entry));
+            return;
+        }
+        for (const auto& shown : quiet_.shown()) {
+            add(file, -1, QStringLiteral("table-question"),
+                QStringLiteral(u"開くときに確かめられます：") + shown.text);
+        }
+        entry.read = true;
+        entry.cells = static_cast<int>(table.Buttons.size());
+
+        checkBitmap(file, table);
+
+        const std::optional<std::string> canonical = table.TableText();
+        if (!canonical) {
+            add(file, -1, QStringLiteral("not-canonical"),
+                QStringLiteral(u"保存できません：") + tooManyExternalProgramsText());
+        } else if (*canonical != bytesOf(read.bytes) &&
+                   !isNewPanelForm(*canonical, bytesOf(read.bytes))) {
+            add(file, -1, QStringLiteral("not-canonical"),
+                QStringLiteral(
+                    u"次の保存でテーブルファイルが書き換わります（正規の形ではありません）"));
+        }
+
+        checkCells(file, table, bytesOf(read.bytes), entry);
+        report_.panels.push_back(std::move(entry));
+    }
+
+    void checkBitmap(const QString& file, const CPanelTable& table) {
+        const QString name = cp932::toUnicode(table.BitmapName);
+        const QString found = work_.find(name);
+        auto& users = users_[(found.isEmpty() ? name : found).toCaseFolded()];
+        if (users.second.isEmpty()) {
+            users.first = found.isEmpty() ? name : found;
+        }
+        users.second.push_back(file);
+        const BitmapInfo& info = bitmap(name);
+        if (info.published) {
+            add(file, -1, info.published->code, info.published->text);
+        }
+        switch (info.state) {
+        case BitmapInfo::State::Missing:
+            add(file, -1, QStringLiteral("bitmap-missing"),
+                QStringLiteral(u"ビットマップ「%1」がありません").arg(name));
+            return;
+        case BitmapInfo::State::Unreadable:
+            add(file, -1, QStringLiteral("bitmap-unreadable"),
+                QStringLiteral(u"ビットマップ「%1」が読めません").arg(name));
+            return;
+        case BitmapInfo::State::Sound:
+            break;
+        }
+        if (!pictureFitsGrid(info.width, info.height, table.ButtonWidth, table.ButtonHeight,
+                             table.Columns, table.Rows)) {
+            add(file, -1, QStringLiteral("bitmap-size"),
+                QStringLiteral(u"ビットマップ「%1」は %2×%3 ピクセルで、グリッドの %4×%5 ピクセル"
+                               u"に合いません")
+                    .arg(name)
+                    .arg(info.width)
+                    .arg(info.height)
+                    .arg(static_cast<int64_t>(table.ButtonWidth) * table.Columns)
+                    .arg(static_cast<int64_t>(table.ButtonHeight) * table.Rows));
+        }
+    }
+
+    void checkCells(const QString& file, const CPanelTable& table, std::string_view data,
+                    PanelEntry& entry) {
+        const std::set<std::string> keys = keysWithLines(data, table.Rows);
+        std::set<std::string> learnedKeys;
+        for (const CButtonInfo& cell : table.Buttons) {
+            const int index = cell.Index;
+            const CellCode& code = cell.Code;
+            if (code[0] == 'G') {
+                PanelSwitch s;
+                s.cell = index;
+                s.target = cp932::toUnicode(std::string_view(&code[1], 1));
+                const QString wanted = tablePrefix + s.target + tableSuffix;
+                s.targetFile = work_.find(wanted);
+                s.missing = s.targetFile.isEmpty() || !isPanelTableName(s.targetFile);
+                if (s.missing) {
+                    s.targetFile = wanted;
+                    add(file, index, QStringLiteral("switch-target-missing"),
+                        QStringLiteral(u"切替先のパネル「%1」がありません").arg(wanted));
+                }
+                entry.switches.push_back(s);
+            }
+            CButtonInfo probe = cell;
+            if (!probe.IsPanelCommand()) {
+                add(file, index, QStringLiteral("foreign-code"),
+                    QStringLiteral(u"コード「%1」は機器操作パネルの命令ではありません"
+                                   u"（開くときに確かめられ、消されます）")
+                        .arg(codeText(code)));
+            }
+            if (!cell.isLearnedRemote()) {
+                continue;
+            }
+            const std::string key(code.data(), 2);
+            learnedKeys.insert(key);
+            if (!keys.count(key)) {
+                add(file, index, QStringLiteral("key-without-lines"),
+                    QStringLiteral(u"キー「%1」の行がバッファローリモコンデータにありません"
+                                   u"（開くと空のセルになります）")
+                        .arg(cp932::toUnicode(key)));
+                continue;
+            }
+            if (cell.CodeCount == 0) {
+                add(file, index, QStringLiteral("learned-no-rows"),
+                    QStringLiteral(u"学習コードがありません（開くと空のセルになります）"));
+                continue;
+            }
+            for (int slot = 0; slot < cell.CodeCount; ++slot) {
+                const std::string& text = cell.Texts[static_cast<size_t>(slot)];
+                const size_t tab = text.rfind('\t');
+                const size_t digits =
+                    tab == std::string::npos ? text.size() : text.size() - tab - 1;
+                if (static_cast<qsizetype>(digits) < LearnedCodeDigits) {
+                    add(file, index, QStringLiteral("learned-short-code"),
+                        QStringLiteral(u"%1番目の学習コードが %2 文字しかありません"
+                                       u"（学習コードは %3 文字）")
+                            .arg(slot + 1)
+                            .arg(digits)
+                            .arg(LearnedCodeDigits));
+                }
+            }
+        }
+        for (const std::string& key : keys) {
+            if (!learnedKeys.count(key)) {
+                add(file, -1, QStringLiteral("lines-without-key"),
+                    QStringLiteral(u"キー「%1」の行に当たる学習リモコンのセルがありません"
+                                   u"（保存すると消えます）")
+                        .arg(cp932::toUnicode(key)));
+            }
+        }
+    }
+
+    void checkSharedBitmaps() {
+        for (const auto& [key, users] : users_) {
+            const QStringList& panels = users.second;
+            if (panels.size() < 2) {
+                continue;
+            }
+            for (const QString& p : panels) {
+                QStringList others;
+                for (const QString& o : panels) {
+                    if (o != p) {
+                        others << o;
+                    }
+                }
+                add(p, -1, QStringLiteral("bitmap-shared"),
+                    QStringLiteral(u"ビットマップ「%1」を「%2」も使っています"
+                                   u"（ラベルを描くと両方が変わります）")
+                        .arg(users.first, others.join(QStringLiteral(u"」「"))));
+            }
+        }
+    }
+
+    Listing work_;
+    Listing publish_;
+    bool comparePublished_;
+    // Reading asks nothing: every question is answered Yes, so that the rest of the file is
+    // read, and recorded as a problem.
+    ScriptedMessageBox quiet_{MessageBox::Answer::Yes};
+    std::map<QString, BitmapInfo> bitmaps_;
+    // bitmap (folded) -> its name in the folder and the panels that name it
+    std::map<QString, std::pair<QString, QStringList>> users_;
+    PanelSetReport report_;
+};
+
+QByteArray dotQuoted(const QString& s) {
+    QByteArray out = "\"";
+    for (const char c : s.toUtf8()) {
+        if (c == '\n') {
+            out += "\\n";
+            continue;
+        }
+        if (c == '"' || c == '\\') {
+            out += '\\';
+        }
+        out += c;
+    }
+    return out + '"';
+}
+
+} // namespace
+
+std::vector<PanelProblem> PanelSetReport::problemsOf(const QString& file) const {
+    std::vector<PanelProblem> out;
+    for (const PanelProblem& p : problems) {
+        if (p.panel == file) {
+            out.push_back(p);
+        }
+    }
+    return out;
+}
+
+bool isPanelTableName(const QString& fileName) {
+    if (!fileName.startsWith(tablePrefix, Qt::CaseInsensitive) ||
+        !fileName.endsWith(tableSuffix, Qt::CaseInsensitive)) {
+        return false;
+    }
+    const QStringView middle = QStringView(fileName).sliced(
+        tablePrefix.size(),
+        std::max<qsizetype>(0, fileName.size() - tablePrefix.size() - tableSuffix.size()));
+    // One character: one code unit, or one surrogate pair.
+    return middle.size() == 1
+               ? !middle[0].isSurrogate()
+               : middle.size() == 2 && middle[0].isHighSurrogate() && middle[1].isLowSurrogate();
+}
+
+std::optional<PanelSetReport> checkPanelSet(const QString& folder, const QString& publishFolder,
+                                            QString* reason) {
+    const QFileInfo info(folder);
+    QString why;
+    if (!info.exists()) {
+        why = QStringLiteral(u"フォルダー「%1」がありません").arg(folder);
+    } else if (!info.isDir()) {
+        why = QStringLiteral(u"「%1」はフォルダーではありません").arg(folder);
+    } else if (!info.isReadable() || !QDir(folder).isReadable()) {
+        why = QStringLiteral(u"フォルダー「%1」が読めません").arg(folder);
+    }
+    if (!why.isEmpty()) {
+        if (reason) {
+            *reason = why;
+        }
+        return std::nullopt;
+    }
+    return Checker(folder, publishFolder).run();
+}
+
+std::string panelMapDot(const PanelSetReport& report) {
+    QByteArray out = "digraph panels {\n"
+                     "    rankdir=LR;\n"
+                     "    node [shape=box];\n";
+    QHash<QString, QString> nodeOfFile;
+    for (const PanelEntry& p : report.panels) {
+        nodeOfFile.insert(p.file, p.identifier);
+        const QString label = p.read ? QStringLiteral(u"%1\n%2 セル").arg(p.identifier).arg(p.cells)
+                                     : QStringLiteral(u"%1\n読めません").arg(p.identifier);
+        out += "    " + dotQuoted(p.identifier) + " [label=" + dotQuoted(label) +
+               (p.read ? "" : ", style=dashed") + "];\n";
+    }
+    QStringList missing;
+    QByteArray missingEdges;
+    for (const PanelEntry& p : report.panels) {
+        for (const PanelSwitch& s : p.switches) {
+            const QByteArray label = QByteArray::number(s.cell);
+            if (s.missing) {
+                if (!missing.contains(s.target)) {
+                    missing << s.target;
+                }
+                missingEdges += "    " + dotQuoted(p.identifier) + " -> " +
+                                dotQuoted(QStringLiteral("missing:") + s.target) + " [label=\"" +
+                                label + "\", color=red, fontcolor=red, style=dashed];\n";
+            } else {
+                out += "    " + dotQuoted(p.identifier) + " -> " +
+                       dotQuoted(nodeOfFile.value(s.targetFile, s.target)) + " [label=\"" + label +
+                       "\"];\n";
+            }
+        }
+    }
+    if (!missing.isEmpty()) {
+        out += "    subgraph cluster_missing {\n"
+               "        label=\"" +
+               QStringLiteral(u"ないパネル").toUtf8() +
+               "\";\n"
+               "        color=red;\n"
+               "        fontcolor=red;\n"
+               "        style=dashed;\n";
+        for (const QString& m : std::as_const(missing)) {
+            out += "        " + dotQuoted(QStringLiteral("missing:") + m) +
+                   " [label=" + dotQuoted(m) + ", color=red, fontcolor=red, style=dashed];\n";
+        }
+        out += "    }\n";
+        out += missingEdges;
+    }
+    out += "}\n";
+    return out.toStdString();
+}
+
+} // namespace kiki::panel
