@@ -42,7 +42,7 @@ std::map<QString, QString> snapshot(const QString& folder) {
 
 // A copy of the site in a temporary folder.
 void copySite(const QString& to) {
-    for (const QString sub : {QStringLiteral("work"), QStringLiteral("publish")}) {
+    for (const char* sub : {"work", "publish"}) {
         QDir().mkpath(to + "/" + sub);
         const QDir from(Site + "/" + sub);
         for (const QString& name : from.entryList(QDir::Files)) {
