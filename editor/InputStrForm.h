@@ -25,6 +25,7 @@ protected:
 private:
     void Button1Click();
     void Button2Click();
+    void ShowNoteWhole();
 
     std::unique_ptr<Ui::TInputStringFm> ui;
 };

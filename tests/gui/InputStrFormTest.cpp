@@ -68,6 +68,35 @@ private slots:
         QVERIFY(openAfterKeys);
     }
 
+    // The note is shown whole, wrapped when the font needs it, above the edit and inside
+    // the window.
+    void noteShownWhole() {
+        TInputStringFm dialog(nullptr);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const auto* note = dialog.findChild<QLabel*>(QStringLiteral("Label1"));
+        const QRect room = note->contentsRect();
+        const int flags = Qt::AlignLeft | Qt::AlignTop | (note->wordWrap() ? Qt::TextWordWrap : 0);
+        const QRect needed =
+            note->fontMetrics().boundingRect(QRect(0, 0, room.width(), 1000), flags, note->text());
+        QVERIFY2(needed.width() <= room.width() && needed.height() <= room.height(),
+                 qPrintable(QStringLiteral("needs %1 x %2, has %3 x %4")
+                                .arg(needed.width())
+                                .arg(needed.height())
+                                .arg(room.width())
+                                .arg(room.height())));
+        const QRect client = dialog.rect();
+        QVERIFY(client.contains(note->geometry()));
+        QVERIFY(!note->geometry().intersects(dialog.VString()->geometry()));
+        for (const char* name : {"Button1", "Button2"}) {
+            const QRect button =
+                dialog.findChild<QPushButton*>(QString::fromLatin1(name))->geometry();
+            QVERIFY2(client.contains(button) && !button.intersects(dialog.VString()->geometry()),
+                     name);
+        }
+        QCOMPARE(dialog.minimumSize(), dialog.size());
+    }
+
     void captionsAndInput() {
         TInputStringFm dialog(nullptr);
         QCOMPARE(dialog.windowTitle(), QStringLiteral(u"文字列入力"));
