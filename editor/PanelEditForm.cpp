@@ -5,22 +5,22 @@
 #include "CellSummary.h"
 #include "EditCommandForm.h"
 #include "Folders.h"
-#include "GridPicture.h"
 #include "InputStrForm.h"
 #include "MessageBox.h"
+#include "PanelEditFormPicture.h"
 #include "UiFont.h"
 #include "ui_PanelEditForm.h"
 
 #include <QGuiApplication>
-#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMouseEvent>
-#include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
-#include <QTextDocument>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QToolTip>
+#include <QWindow>
 #include <algorithm>
 
 namespace {
@@ -28,7 +28,6 @@ namespace {
 constexpr int Panel1Height = 98;
 // Narrower pictures still leave the three buttons reachable (left 16, 75 wide).
 constexpr int MinClientWidth = 16 + 75 + 16;
-const QColor highlightColour(255, 0, 0);
 
 } // namespace
 
@@ -36,17 +35,21 @@ TPanelEditFm::TPanelEditFm(QWidget* owner)
     : QDialog(owner), ui(std::make_unique<Ui::TPanelEditFm>()) {
     ui->setupUi(this);
     setFont(kiki::uiFont(11));
-    setMouseTracking(true);
-    // paintEvent paints every pixel above Panel1; nothing needs erasing first.
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    // The pointer over the button panel does not reach the picture's handlers.
-    ui->Panel1->setAttribute(Qt::WA_NoMousePropagation);
+    // Beside a picture narrower than the buttons need.
+    ui->PictureArea->viewport()->setBackgroundRole(QPalette::Window);
+    // The keyboard starts on the picture: no button takes Enter (none is a default button).
+    ui->Picture->setFocus();
+    connect(ui->Picture, &TPanelPicture::pressed, this, &TPanelEditFm::FormMouseDown);
     connect(ui->SaveButton, &QPushButton::clicked, this, &TPanelEditFm::SaveButtonClick);
     connect(ui->SaveQuit, &QPushButton::clicked, this, &TPanelEditFm::SaveQuitClick);
     connect(ui->TyuusiButton, &QPushButton::clicked, this, &TPanelEditFm::TyuusiButtonClick);
 }
 
 TPanelEditFm::~TPanelEditFm() = default;
+
+TPanelPicture* TPanelEditFm::PictureWidget() const {
+    return ui->Picture;
+}
 
 bool TPanelEditFm::Bind(kiki::panel::CPanelTable& table) {
     Table = &table;
@@ -57,106 +60,93 @@ bool TPanelEditFm::Bind(kiki::panel::CPanelTable& table) {
         return false;
     }
     PanelImage = loaded.convertToFormat(QImage::Format_RGB32);
-    const int width = std::max(PanelImage.width(), MinClientWidth);
-    const int height = PanelImage.height() + Panel1Height;
-    setFixedSize(width, height);
-    ui->Panel1->setGeometry(0, PanelImage.height(), width, Panel1Height);
-    CellWidth = std::max(1, table.GetButtonWidth());
-    CellHeight = std::max(1, table.GetButtonHeight());
-    CentreOnScreen();
+    UnlabelledCells.clear();
+    ui->Picture->SetPicture(&PanelImage, table.GetButtonWidth(), table.GetButtonHeight(),
+                            table.GetColumns(), table.GetRows());
+    ui->Picture->SetSummary(
+        [this](int index) { return kiki::editor::cellSummary(Table->GetButton(index)); });
+    FitOnScreen();
     Modified = false;
     return true;
 }
 
-// Centred by the window's outer size. Before the first show the frame is not known yet; the
-// owner's frame, drawn by the same window manager, stands in for it.
-void TPanelEditFm::CentreOnScreen() {
-    QMargins frame;
-    if (QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr) {
-        const QRect outer = owner->frameGeometry();
-        const QRect inner = owner->geometry();
-        frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
-                         outer.right() - inner.right(), outer.bottom() - inner.bottom());
+// The frame around the client area: the window's own once the platform knows it; before the
+// first show the owner's frame, drawn by the same window manager, stands in for it.
+QMargins TPanelEditFm::EstimatedFrame() const {
+    if (const QWindow* handle = windowHandle(); handle && !handle->frameMargins().isNull()) {
+        return handle->frameMargins();
     }
+    QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!owner) {
+        return {};
+    }
+    const QRect outer = owner->frameGeometry();
+    const QRect inner = owner->geometry();
+    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+                    outer.right() - inner.right(), outer.bottom() - inner.bottom());
+}
+
+// Once shown, the platform may tell a frame other than the one the window was fitted for.
+void TPanelEditFm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!PanelImage.isNull() && EstimatedFrame() != FittedFrame) {
+        FitOnScreen();
+    }
+}
+
+// The client area is the picture above the button panel, centred on the screen by the
+// window's outer size. A picture that does not fit in the screen's available area scrolls
+// inside it, so that the buttons stay on the screen.
+void TPanelEditFm::FitOnScreen() {
+    const QMargins frame = EstimatedFrame();
+    FittedFrame = frame;
     QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+    const QSize picture = PanelImage.size();
+    QSize view = picture;
+    if (screen) {
+        const QRect available = screen->availableGeometry();
+        const int maxWidth =
+            std::max(MinClientWidth, available.width() - frame.left() - frame.right());
+        const int maxHeight =
+            std::max(1, available.height() - frame.top() - frame.bottom() - Panel1Height);
+        const int bar = ui->PictureArea->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        bool across = picture.width() > maxWidth;
+        bool down = picture.height() > maxHeight;
+        // A scroll bar takes room from the other direction.
+        across = across || (down && picture.width() + bar > maxWidth);
+        down = down || (across && picture.height() + bar > maxHeight);
+        view = QSize(across ? maxWidth : picture.width() + (down ? bar : 0),
+                     down ? maxHeight : picture.height() + (across ? bar : 0));
+    }
+    const int width = std::max(view.width(), MinClientWidth);
+    const int height = view.height() + Panel1Height;
+    setFixedSize(width, height);
+    ui->PictureArea->setGeometry(0, 0, width, view.height());
+    ui->Panel1->setGeometry(0, view.height(), width, Panel1Height);
     if (!screen) {
         return;
     }
     const QRect area = screen->geometry();
-    const int outerWidth = width() + frame.left() + frame.right();
-    const int outerHeight = height() + frame.top() + frame.bottom();
+    const int outerWidth = width + frame.left() + frame.right();
+    const int outerHeight = height + frame.top() + frame.bottom();
     // C++ division truncates toward zero, as the placement rule wants for large windows.
-    const int left = area.left() + (area.width() - outerWidth) / 2;
-    const int top = area.top() + (area.height() - outerHeight) / 2;
+    int left = area.left() + (area.width() - outerWidth) / 2;
+    int top = area.top() + (area.height() - outerHeight) / 2;
+    // Off a task bar or a panel of the desktop, whose room the centring does not know.
+    const QRect available = screen->availableGeometry();
+    left = std::max(available.left(),
+                    std::min(left, available.left() + available.width() - outerWidth));
+    top = std::max(available.top(),
+                   std::min(top, available.top() + available.height() - outerHeight));
     move(left, top);
 }
 
 int TPanelEditFm::HoverIndex() const {
-    if (!Table || !InGrid(HoverColumn, HoverRow)) {
+    const TPanelPicture* picture = ui->Picture;
+    if (!Table || !picture->InGrid(picture->HoverColumn(), picture->HoverRow())) {
         return -1;
     }
-    return HoverRow * Table->GetColumns() + HoverColumn;
-}
-
-bool TPanelEditFm::InGrid(int column, int row) const {
-    return Table && column >= 0 && row >= 0 && column < Table->GetColumns() &&
-           row < Table->GetRows();
-}
-
-QRect TPanelEditFm::CellRect(int column, int row) const {
-    return QRect(column * CellWidth, row * CellHeight, CellWidth, CellHeight);
-}
-
-void TPanelEditFm::paintEvent(QPaintEvent* event) {
-    QPainter painter(this);
-    // Beside a picture narrower than the buttons need.
-    const QRegion beside = event->region().subtracted(PanelImage.rect());
-    for (const QRect& r : beside) {
-        painter.fillRect(r, palette().window());
-    }
-    // Only what was asked for: a hover move repaints two cells, not the whole picture.
-    for (const QRect& r : event->region()) {
-        const QRect part = r & PanelImage.rect();
-        if (!part.isEmpty()) {
-            painter.drawImage(part.topLeft(), PanelImage, part);
-        }
-    }
-    if (HoverShown && InGrid(HoverColumn, HoverRow)) {
-        const QRect cell = CellRect(HoverColumn, HoverRow);
-        painter.setClipRegion(event->region());
-        kiki::panel::frameRectInside(painter, cell, highlightColour);
-        kiki::panel::frameRectInside(painter, cell.adjusted(1, 1, -1, -1), highlightColour);
-    }
-}
-
-void TPanelEditFm::mouseMoveEvent(QMouseEvent* event) {
-    FormMouseMove(event->position().toPoint());
-    QDialog::mouseMoveEvent(event);
-}
-
-void TPanelEditFm::FormMouseMove(const QPoint& pos) {
-    if (pos.x() < 0 || pos.y() < 0) {
-        return;
-    }
-    const int column = pos.x() / CellWidth;
-    const int row = pos.y() / CellHeight;
-    if (HoverShown && column == HoverColumn && row == HoverRow) {
-        return;
-    }
-    if (HoverShown && InGrid(HoverColumn, HoverRow)) {
-        update(CellRect(HoverColumn, HoverRow)); // erases the old frame
-    }
-    HoverColumn = column;
-    HoverRow = row;
-    HoverShown = true;
-    if (InGrid(column, row)) {
-        update(CellRect(column, row));
-    }
-}
-
-void TPanelEditFm::mousePressEvent(QMouseEvent* event) {
-    event->accept();
-    FormMouseDown(event->button());
+    return picture->HoverRow() * Table->GetColumns() + picture->HoverColumn();
 }
 
 // The cell acted on is the highlighted one, not the one under the click.
@@ -177,46 +167,41 @@ void TPanelEditFm::FormMouseDown(Qt::MouseButton button) {
     TInputStringFm input(this);
     if (input.exec() == QDialog::Accepted) {
         DrawLabel(input.VString()->text());
+        Modified = true;
     }
 }
 
-// Into the picture itself, so that the next save writes it into the bitmap file. Labels do
-// not count as a modification.
+// Into the picture itself, so that the next save writes it into the bitmap file. The cell
+// first gets back its pixels from before its first label, so nothing of an earlier label
+// shows through; an empty text thus takes the label away. The label stays inside the cell's
+// frame: neither the grid nor a neighbour is drawn over. Black on white whatever the desktop's
+// colours, as the picture is saved and shown elsewhere.
 void TPanelEditFm::DrawLabel(const QString& text) {
-    if (text.isEmpty()) {
+    const TPanelPicture* picture = ui->Picture;
+    const int index = HoverIndex();
+    const QRect cell =
+        picture->CellRect(picture->HoverColumn(), picture->HoverRow()) & PanelImage.rect();
+    if (index < 0 || cell.isEmpty()) {
         return;
     }
+    auto [unlabelled, first] = UnlabelledCells.try_emplace(index);
+    if (first) {
+        unlabelled->second = PanelImage.copy(cell);
+    }
     QPainter painter(&PanelImage);
-    painter.setFont(font());
-    const QFontMetrics metrics(painter.font());
-    const QRect box(QPoint(HoverColumn * CellWidth + 2, HoverRow * CellHeight + 2),
-                    QSize(metrics.horizontalAdvance(text), metrics.height()));
-    painter.fillRect(box, Qt::white);
-    painter.setPen(palette().color(QPalette::WindowText));
-    painter.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+    painter.drawImage(cell.topLeft(), unlabelled->second);
+    if (!text.isEmpty()) {
+        painter.setClipRect(cell.adjusted(1, 1, -1, -1));
+        painter.setFont(font());
+        const QFontMetrics metrics(painter.font());
+        const QRect box(cell.topLeft() + QPoint(2, 2),
+                        QSize(metrics.horizontalAdvance(text), metrics.height()));
+        painter.fillRect(box, Qt::white);
+        painter.setPen(Qt::black);
+        painter.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+    }
     painter.end();
-    update(box);
-}
-
-bool TPanelEditFm::event(QEvent* event) {
-    if (event->type() != QEvent::ToolTip) {
-        return QDialog::event(event);
-    }
-    // Drawn by Qt over the window, never into the picture.
-    auto* help = static_cast<QHelpEvent*>(event);
-    const QPoint pos = help->pos();
-    const int column = pos.x() / CellWidth;
-    const int row = pos.y() / CellHeight;
-    if (pos.x() < 0 || pos.y() < 0 || !InGrid(column, row) || pos.y() >= PanelImage.height()) {
-        QToolTip::hideText();
-        event->ignore();
-        return true;
-    }
-    const QString summary =
-        kiki::editor::cellSummary(Table->GetButton(row * Table->GetColumns() + column));
-    QToolTip::showText(help->globalPos(), Qt::convertFromPlainText(summary, Qt::WhiteSpaceNoWrap),
-                       this, CellRect(column, row));
-    return true;
+    ui->Picture->update(cell);
 }
 
 // No button of this window is a cancel button: Escape does nothing.

@@ -4,6 +4,8 @@
 // short label onto the picture. The table is lent by the main window for the editor's life.
 #include <QDialog>
 #include <QImage>
+#include <QMargins>
+#include <map>
 #include <memory>
 
 namespace kiki::panel {
@@ -13,6 +15,8 @@ class CPanelTable;
 namespace Ui {
 class TPanelEditFm;
 }
+
+class TPanelPicture;
 
 class TPanelEditFm : public QDialog {
     Q_OBJECT
@@ -24,27 +28,26 @@ public:
     // bitmap cannot be loaded (the user has been told): the window must not be shown then.
     bool Bind(kiki::panel::CPanelTable& table);
 
-    // A cell was registered through the command editor since the last successful save.
+    // A cell was registered through the command editor, or a label drawn, since the last
+    // successful save.
     bool IsModified() const { return Modified; }
     // The cell a click acts on: the one last highlighted, cell 0 before the pointer has
     // moved; -1 when the pointer last moved outside the grid.
     int HoverIndex() const;
     // The picture that is saved as the bitmap, with the labels drawn on it.
     const QImage& Picture() const { return PanelImage; }
+    // The widget showing the picture, which takes the pointer and the keyboard focus.
+    TPanelPicture* PictureWidget() const;
 
-    // The close box, Escape and "キャンセル" all end here: with unsaved registrations the
-    // user is asked first, and the window stays open unless the answer is Yes.
+    // The close box, Escape and "キャンセル" all end here: with unsaved registrations or
+    // labels the user is asked first, and the window stays open unless the answer is Yes.
     void reject() override;
 
 protected:
-    bool event(QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
-    void FormMouseMove(const QPoint& pos);
     void FormMouseDown(Qt::MouseButton button);
     void SaveButtonClick();
     void SaveQuitClick();
@@ -52,17 +55,15 @@ private:
     bool Save();
     void DrawLabel(const QString& text);
 
-    bool InGrid(int column, int row) const;
-    QRect CellRect(int column, int row) const;
-    void CentreOnScreen();
+    void FitOnScreen();
+    QMargins EstimatedFrame() const;
 
     std::unique_ptr<Ui::TPanelEditFm> ui;
     kiki::panel::CPanelTable* Table = nullptr;
     bool Modified = false;
     QImage PanelImage;
-    int CellWidth = 1;
-    int CellHeight = 1;
-    int HoverColumn = 0;
-    int HoverRow = 0;
-    bool HoverShown = false; // a highlight frame is on the window
+    // Each labelled cell's pixels from before its first label, by cell index: a new label
+    // replaces the old one instead of being drawn over it.
+    std::map<int, QImage> UnlabelledCells;
+    QMargins FittedFrame; // the frame the window's size and place were worked out for
 };

@@ -7,6 +7,7 @@
 #include "MainForm.h"
 #include "OptionModule.h"
 #include "PanelEditForm.h"
+#include "PanelEditFormPicture.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -90,7 +91,7 @@ void editCell(TPanelEditFm* editor, int column, int row,
     KIKI_STOP_ON_FAILURE();
     inModal<TEditCommandFm>(
         [&] {
-            QTest::mouseClick(editor, Qt::LeftButton, {},
+            QTest::mouseClick(editor->PictureWidget(), Qt::LeftButton, {},
                               QPoint(column * CellWidth + 5, row * CellHeight + 5));
         },
         [&](TEditCommandFm* commandEditor) {
@@ -104,7 +105,7 @@ void labelCell(TPanelEditFm* editor, int column, int row, const QString& label) 
     KIKI_STOP_ON_FAILURE();
     inModal<TInputStringFm>(
         [&] {
-            QTest::mouseClick(editor, Qt::RightButton, {},
+            QTest::mouseClick(editor->PictureWidget(), Qt::RightButton, {},
                               QPoint(column * CellWidth + 5, row * CellHeight + 5));
         },
         [&](TInputStringFm* input) {

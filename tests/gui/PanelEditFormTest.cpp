@@ -1,5 +1,6 @@
 // The panel editor: size and place, the hover frame and what it repaints, clicks on cells,
-// labels drawn into the picture, the tooltip, and every way out with unsaved work.
+// labels drawn into the picture, the tooltip, the keys, and every way out with unsaved work.
+// Also run at scale factors 2 and 1.25, where a logical pixel is not a device pixel.
 #include "PanelEditForm.h"
 #include "AtomicWrite.h"
 #include "BmpFile.h"
@@ -8,6 +9,7 @@
 #include "GuiTestSupport.h"
 #include "InputStrForm.h"
 #include "MessageBox.h"
+#include "PanelEditFormPicture.h"
 #include "PanelTestSupport.h"
 #include "TableFixture.h"
 
@@ -15,7 +17,10 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPaintEvent>
+#include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTextDocument>
 #include <QToolTip>
 #include <QtTest>
@@ -92,6 +97,40 @@ QByteArray bmpOf(const QImage& picture) {
     return kiki::panel::bmpFileBytes(picture);
 }
 
+// A grab of a widget, one pixel per logical pixel: at a scale factor other than 1 each
+// logical pixel is read from the device pixel that holds its centre.
+QImage logicalPixels(const QPixmap& grabbed, QSize logical) {
+    const QImage device = grabbed.toImage().convertToFormat(QImage::Format_RGB32);
+    const qreal ratio = grabbed.devicePixelRatio();
+    QImage out(logical, QImage::Format_RGB32);
+    for (int y = 0; y < logical.height(); ++y) {
+        for (int x = 0; x < logical.width(); ++x) {
+            const int dx = std::min(device.width() - 1, int((x + 0.5) * ratio));
+            const int dy = std::min(device.height() - 1, int((y + 0.5) * ratio));
+            out.setPixel(x, y, device.pixel(dx, dy));
+        }
+    }
+    return out;
+}
+
+// A pointer move delivered at a position with a fraction, as at a scale factor of 125 %.
+void moveTo(QWidget* widget, QPointF at) {
+    QMouseEvent move(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+}
+
+// Pixels darker than mid grey in a rectangle of a picture.
+int darkPixels(const QImage& picture, const QRect& area) {
+    int dark = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            dark += qGray(picture.pixel(x, y)) < 128 ? 1 : 0;
+        }
+    }
+    return dark;
+}
+
 } // namespace
 
 class PanelEditFormTest : public kiki::test::PanelWindowTest {
@@ -121,13 +160,22 @@ class PanelEditFormTest : public kiki::test::PanelWindowTest {
     }
     void openKinds() { open(kindsTable(), kiki::test::gridBmp(3, 2, 40, 30)); }
 
+    QWidget* picture() const { return editor->PictureWidget(); }
+
+    // The pointer moved over a point of the picture, delivered through the window as the
+    // platform delivers it (at a scale factor the cursor's own position would be rounded to
+    // device pixels and back).
+    void hoverAt(QPoint at) const {
+        QTest::mouseMove(editor->windowHandle(), picture()->mapTo(editor.get(), at));
+    }
+
     static QPoint centre(int column, int row) { return {column * 40 + 20, row * 30 + 15}; }
 
     // A left click whose command editor ends with the given result.
     bool clickCommandEditor(QPoint at, bool registered) {
         const auto act = ModalAction::on<TEditCommandFm>(
             [registered](TEditCommandFm* d) { registered ? d->accept() : d->reject(); });
-        QTest::mouseClick(editor.get(), Qt::LeftButton, {}, at);
+        QTest::mouseClick(picture(), Qt::LeftButton, {}, at);
         return act->ran();
     }
 
@@ -137,11 +185,16 @@ class PanelEditFormTest : public kiki::test::PanelWindowTest {
             kiki::test::typeText(d->VString(), text);
             kiki::test::clickButton(d, ok ? "Button1" : "Button2");
         });
-        QTest::mouseClick(editor.get(), Qt::RightButton, {}, at);
+        QTest::mouseClick(picture(), Qt::RightButton, {}, at);
         QVERIFY(act->ran());
     }
 
-    QImage shown() { return editor->grab(QRect(QPoint(0, 0), editor->Picture().size())).toImage(); }
+    // The picture as the window shows it, highlight and all.
+    QImage shown() { return logicalPixels(picture()->grab(), editor->Picture().size()); }
+
+    template <typename T> T* child(const char* name) const {
+        return editor->findChild<T*>(QString::fromLatin1(name));
+    }
 
 private slots:
     void init() { setUpTest(); }
@@ -156,32 +209,71 @@ private slots:
         QTest::addColumn<int>("rows");
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("height");
-        QTest::addColumn<QSize>("client");
 
-        QTest::newRow("3 x 2 of 40 x 30") << 3 << 2 << 40 << 30 << QSize(120, 60 + 98);
+        QTest::newRow("3 x 2 of 40 x 30") << 3 << 2 << 40 << 30;
         // The buttons stay reachable beside a picture narrower than they are.
-        QTest::newRow("1 x 1 of 1 pixel") << 1 << 1 << 1 << 1 << QSize(107, 1 + 98);
-        QTest::newRow("larger than the screen") << 24 << 24 << 100 << 100 << QSize(2400, 2498);
+        QTest::newRow("1 x 1 of 1 pixel") << 1 << 1 << 1 << 1;
+        QTest::newRow("taller than the screen") << 2 << 40 << 60 << 50;
+        QTest::newRow("wider than the screen") << 40 << 2 << 50 << 60;
+        QTest::newRow("larger than the screen") << 24 << 24 << 100 << 100;
     }
 
-    // The picture above the 98-pixel button panel, centred on the screen.
+    // The picture above the 98-pixel button panel, centred on the screen. A picture that
+    // does not fit in the screen's available area scrolls, and the buttons stay on the
+    // screen; the window is never resizable.
     void geometry() {
         QFETCH(int, columns);
         QFETCH(int, rows);
         QFETCH(int, width);
         QFETCH(int, height);
-        QFETCH(QSize, client);
 
         open(blankTable(columns, rows, width, height),
              bmpOf(whitePicture(columns * width, rows * height)));
-        QCOMPARE(editor->size(), client);
-        QCOMPARE(editor->minimumSize(), client);
-        QCOMPARE(editor->maximumSize(), client);
-        QCOMPARE(editor->findChild<QWidget*>(QStringLiteral("Panel1"))->geometry(),
-                 QRect(0, rows * height, client.width(), 98));
-        const QRect screen = editor->screen()->geometry();
-        QCOMPARE(editor->pos(), QPoint((screen.width() - client.width()) / 2,
-                                       (screen.height() - client.height()) / 2));
+        const QSize pictureSize(columns * width, rows * height);
+        const QRect available = editor->screen()->availableGeometry();
+        const bool fits = pictureSize.width() <= available.width() &&
+                          pictureSize.height() + 98 <= available.height();
+        QCOMPARE(editor->minimumSize(), editor->size());
+        QCOMPARE(editor->maximumSize(), editor->size());
+        auto* area = child<QScrollArea>("PictureArea");
+        if (fits) {
+            const QSize client(std::max(pictureSize.width(), 107), pictureSize.height() + 98);
+            QCOMPARE(editor->size(), client);
+            QCOMPARE(child<QWidget>("Panel1")->geometry(),
+                     QRect(0, pictureSize.height(), client.width(), 98));
+            QVERIFY(!area->horizontalScrollBar()->isVisible());
+            QVERIFY(!area->verticalScrollBar()->isVisible());
+            // By the window's outer size.
+            const QRect screen = editor->screen()->geometry();
+            const QRect outer = editor->frameGeometry();
+            QCOMPARE(outer.topLeft(), QPoint((screen.width() - outer.width()) / 2,
+                                             (screen.height() - outer.height()) / 2));
+        } else {
+            QVERIFY2(available.contains(editor->frameGeometry()),
+                     qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                    .arg(editor->frameGeometry().x())
+                                    .arg(editor->frameGeometry().y())
+                                    .arg(editor->frameGeometry().width())
+                                    .arg(editor->frameGeometry().height())));
+            for (const char* name : {"SaveButton", "SaveQuit", "TyuusiButton"}) {
+                const auto* button = child<QPushButton>(name);
+                QVERIFY2(
+                    available.contains(QRect(button->mapToGlobal(QPoint(0, 0)), button->size())),
+                    name);
+            }
+            QCOMPARE(area->horizontalScrollBar()->isVisible(),
+                     pictureSize.width() > available.width());
+            QCOMPARE(area->verticalScrollBar()->isVisible(),
+                     pictureSize.height() + 98 > available.height());
+            // The far corner can be scrolled to, wholly in view, and it takes the pointer.
+            const QRect lastCell(pictureSize.width() - width, pictureSize.height() - height, width,
+                                 height);
+            area->ensureVisible(lastCell.center().x(), lastCell.center().y(), width, height);
+            QVERIFY(area->viewport()->rect().contains(
+                QRect(picture()->mapTo(area->viewport(), lastCell.topLeft()), lastCell.size())));
+            hoverAt(lastCell.center());
+            QTRY_COMPARE(editor->HoverIndex(), columns * rows - 1);
+        }
         QCOMPARE(editor->windowTitle(), QStringLiteral("PanelEditFm"));
         QVERIFY(!editor->IsModified());
     }
@@ -192,7 +284,7 @@ private slots:
         const QImage original = editor->Picture();
         const QRgb red = qRgb(255, 0, 0);
 
-        QTest::mouseMove(editor.get(), centre(1, 0));
+        hoverAt(centre(1, 0));
         QTRY_COMPARE(editor->HoverIndex(), 1);
         QImage s = shown();
         for (const QPoint p : {QPoint(40, 0), QPoint(41, 1), QPoint(79, 29), QPoint(78, 28),
@@ -206,7 +298,7 @@ private slots:
         QCOMPARE(editor->Picture(), original);
 
         // Into the next cell: the old frame goes, the new one comes.
-        QTest::mouseMove(editor.get(), centre(2, 1));
+        hoverAt(centre(2, 1));
         QTRY_COMPARE(editor->HoverIndex(), 5);
         s = shown();
         QCOMPARE(s.copy(0, 0, 80, 30), original.copy(0, 0, 80, 30));
@@ -218,7 +310,7 @@ private slots:
     void repaintedRegions() {
         openKinds();
         PaintRecorder recorder;
-        editor->installEventFilter(&recorder);
+        picture()->installEventFilter(&recorder);
         QTest::qWait(50);
 
         const auto cell = [](int c, int r) { return QRect(c * 40, r * 30, 40, 30); };
@@ -235,7 +327,7 @@ private slots:
         };
         for (const Step& step : steps) {
             recorder.region = QRegion();
-            QTest::mouseMove(editor.get(), step.to);
+            hoverAt(step.to);
             QTest::qWait(40);
             QCOMPARE(recorder.region, step.repainted);
         }
@@ -249,36 +341,37 @@ private slots:
         QVERIFY(clickCommandEditor(centre(2, 1), false));
         QVERIFY(!editor->IsModified());
 
-        QTest::mouseMove(editor.get(), centre(1, 1));
+        hoverAt(centre(1, 1));
         QTRY_COMPARE(editor->HoverIndex(), 4);
         QVERIFY(clickCommandEditor(centre(1, 1), true));
         QVERIFY(editor->IsModified());
 
-        QTest::mouseMove(editor.get(), QPoint(120, 10));
+        hoverAt(QPoint(120, 10));
         QTRY_COMPARE(editor->HoverIndex(), -1);
         QVERIFY(!clickCommandEditor(QPoint(120, 10), true));
         const QImage before = editor->Picture();
         const auto input =
             ModalAction::on<TInputStringFm>([](TInputStringFm* d) { d->accept(); }, 300);
-        QTest::mouseClick(editor.get(), Qt::RightButton, {}, QPoint(120, 10));
+        QTest::mouseClick(picture(), Qt::RightButton, {}, QPoint(120, 10));
         QTest::qWait(400);
         QVERIFY(!input->ran());
         QCOMPARE(editor->Picture(), before);
 
         // Over the button panel the pointer does not move the highlight.
-        QTest::mouseMove(editor.get(), centre(0, 0));
+        hoverAt(centre(0, 0));
         QTRY_COMPARE(editor->HoverIndex(), 0);
-        QTest::mouseMove(editor->findChild<QWidget*>(QStringLiteral("Panel1")), QPoint(60, 90));
+        QWidget* panel1 = child<QWidget>("Panel1");
+        QTest::mouseMove(editor->windowHandle(), panel1->mapTo(editor.get(), QPoint(60, 90)));
         QTest::qWait(30);
         QCOMPARE(editor->HoverIndex(), 0);
     }
 
     // A right-click label goes into the picture at the cell's corner + 2, white behind it,
-    // and reaches the bitmap file only with a save. It does not count as a modification.
+    // and reaches the bitmap file only with a save. It counts as a modification.
     void labels() {
         openKinds();
         const QImage original = editor->Picture();
-        QTest::mouseMove(editor.get(), centre(1, 1));
+        hoverAt(centre(1, 1));
         QTRY_COMPARE(editor->HoverIndex(), 4);
 
         rightClickLabel(centre(1, 1), QStringLiteral("AB"), false);
@@ -286,11 +379,11 @@ private slots:
 
         rightClickLabel(centre(1, 1), QStringLiteral(u"電源"));
         const QImage labelled = editor->Picture();
-        QVERIFY(!editor->IsModified());
+        QVERIFY(editor->IsModified());
         int dark = 0;
         for (int y = 0; y < labelled.height(); ++y) {
             for (int x = 0; x < labelled.width(); ++x) {
-                const bool inLabel = x >= 42 && y >= 32 && x < 80 && y < 60;
+                const bool inLabel = x >= 42 && y >= 32 && x < 79 && y < 59;
                 if (!inLabel) {
                     QCOMPARE(labelled.pixel(x, y), original.pixel(x, y));
                 } else if (qGray(labelled.pixel(x, y)) < 128) {
@@ -309,6 +402,159 @@ private slots:
                  labelled);
     }
 
+    void labelsStayInTheirCell_data() {
+        QTest::addColumn<QStringList>("labels"); // on cell 1 in turn; "|save|" saves between
+        const QString longText = QStringLiteral(u"照明ON゛の照明をすべて消す");
+        QTest::newRow("too long for the cell") << QStringList{longText};
+        QTest::newRow("long, then short") << QStringList{longText, QStringLiteral("x")};
+        QTest::newRow("long, save, short")
+            << QStringList{longText, QStringLiteral("|save|"), QStringLiteral(u"幕")};
+        QTest::newRow("three on one cell")
+            << QStringList{QStringLiteral("WWWW"), longText, QStringLiteral("ab")};
+        QTest::newRow("empty takes the label away") << QStringList{longText, QString()};
+    }
+
+    // A label is clipped to its cell inside the grid frame, and a new label on a cell
+    // leaves nothing of the one before it: the picture is as if only the last label had
+    // been written.
+    void labelsStayInTheirCell() {
+        QFETCH(QStringList, labels);
+
+        // Cell 1 of a row of three, between two labelled neighbours.
+        openKinds();
+        hoverAt(centre(0, 0));
+        QTRY_COMPARE(editor->HoverIndex(), 0);
+        rightClickLabel(centre(0, 0), QStringLiteral("left"));
+        hoverAt(centre(2, 0));
+        QTRY_COMPARE(editor->HoverIndex(), 2);
+        rightClickLabel(centre(2, 0), QStringLiteral("right"));
+        const QImage before = editor->Picture();
+
+        hoverAt(centre(1, 0));
+        QTRY_COMPARE(editor->HoverIndex(), 1);
+        for (const QString& label : labels) {
+            if (label == QLatin1String("|save|")) {
+                kiki::test::clickButton(editor.get(), "SaveButton");
+            } else {
+                rightClickLabel(centre(1, 0), label);
+            }
+        }
+        const QImage after = editor->Picture();
+        const QRect inside(41, 1, 38, 28);
+        for (int y = 0; y < after.height(); ++y) {
+            for (int x = 0; x < after.width(); ++x) {
+                if (!inside.contains(x, y)) {
+                    QCOMPARE(after.pixel(x, y), before.pixel(x, y));
+                }
+            }
+        }
+        QTRY_COMPARE(shown().copy(42, 2, 36, 26), after.copy(42, 2, 36, 26));
+
+        // The same cell with only the last label on it.
+        QImage expected = before;
+        if (!labels.last().isEmpty()) {
+            editor.reset();
+            table.reset();
+            openKinds();
+            hoverAt(centre(0, 0));
+            QTRY_COMPARE(editor->HoverIndex(), 0);
+            rightClickLabel(centre(0, 0), QStringLiteral("left"));
+            hoverAt(centre(2, 0));
+            QTRY_COMPARE(editor->HoverIndex(), 2);
+            rightClickLabel(centre(2, 0), QStringLiteral("right"));
+            hoverAt(centre(1, 0));
+            QTRY_COMPARE(editor->HoverIndex(), 1);
+            rightClickLabel(centre(1, 0), labels.last());
+            expected = editor->Picture();
+            QVERIFY(darkPixels(expected, inside) > 4);
+        }
+        QCOMPARE(after, expected);
+    }
+
+    // Black on white, whatever colours the desktop's theme gives windows' text.
+    void labelsAreBlackOnADarkTheme() {
+        const QPalette saved = QApplication::palette();
+        QPalette dark = saved;
+        dark.setColor(QPalette::Window, QColor(40, 40, 40));
+        dark.setColor(QPalette::WindowText, Qt::white);
+        dark.setColor(QPalette::Text, Qt::white);
+        dark.setColor(QPalette::ButtonText, Qt::white);
+        QApplication::setPalette(dark);
+        openKinds();
+        hoverAt(centre(1, 1));
+        QTRY_COMPARE(editor->HoverIndex(), 4);
+        rightClickLabel(centre(1, 1), QStringLiteral(u"電源"));
+        const QImage labelled = editor->Picture();
+        QApplication::setPalette(saved);
+        QVERIFY(darkPixels(labelled, QRect(42, 32, 36, 26)) > 10);
+        QCOMPARE(labelled.pixel(42, 32), qRgb(255, 255, 255));
+    }
+
+    void pointerFloorsToTheCell_data() {
+        QTest::addColumn<QPointF>("at");
+        QTest::addColumn<int>("cell");
+
+        // At 125 % the last device pixel of a 40-pixel cell (49) has its centre at 39.6.
+        QTest::newRow("last device pixel across at 125 %") << QPointF(39.6, 10) << 0;
+        QTest::newRow("last device pixel down at 125 %") << QPointF(10, 29.6) << 0;
+        QTest::newRow("last device pixel at 150 %") << QPointF(39.67, 29.67) << 0;
+        QTest::newRow("half a pixel before the edge") << QPointF(79.5, 10) << 1;
+        QTest::newRow("on the edge") << QPointF(80, 30) << 5;
+        QTest::newRow("first device pixel at 125 %") << QPointF(40.4, 30.4) << 4;
+        QTest::newRow("last pixel of the grid") << QPointF(119.9, 59.9) << 5;
+        QTest::newRow("beyond the grid") << QPointF(120.2, 10) << -1;
+    }
+
+    // The cell under the pointer is found by flooring its position, so that at a fractional
+    // scale factor no device pixel of one cell highlights the next.
+    void pointerFloorsToTheCell() {
+        QFETCH(QPointF, at);
+        QFETCH(int, cell);
+
+        open(kindsTable(), bmpOf(whitePicture(121, 61)));
+        moveTo(picture(), QPointF(60, 45)); // cell 4, so that each row moves the highlight
+        QCOMPARE(editor->HoverIndex(), 4);
+        moveTo(picture(), at);
+        QCOMPARE(editor->HoverIndex(), cell);
+    }
+
+    // The picture has the first focus, and no button is a default button: Enter neither
+    // saves nor (a second time) publishes, wherever the focus is.
+    void enterNeitherSavesNorPublishes() {
+        openKinds();
+        editor->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(editor.get()));
+        QCOMPARE(QApplication::focusWidget(), picture());
+        QVERIFY(picture()->focusPolicy() & Qt::TabFocus);
+        QVERIFY(!picture()->accessibleName().isEmpty());
+        for (QPushButton* button : editor->findChildren<QPushButton*>()) {
+            QVERIFY2(!button->isDefault() && !button->autoDefault(),
+                     qPrintable(button->objectName()));
+        }
+        QVERIFY(clickCommandEditor(centre(0, 0), true));
+        const QByteArray savedTable = kiki::test::readFileBytes(tablePath());
+        const QByteArray savedBitmap = kiki::test::readFileBytes(bitmapPath());
+        messages->clear();
+        messages->queueAnswer(MessageBox::Answer::Yes);
+
+        editor->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(editor.get()));
+        for (const char* name : {"", "SaveButton", "SaveQuit", "TyuusiButton"}) {
+            QWidget* focus = *name ? child<QWidget>(name) : picture();
+            focus->setFocus();
+            QTRY_COMPARE(QApplication::focusWidget(), focus);
+            for (const auto key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Return}) {
+                QTest::keyClick(focus, key);
+            }
+            QTest::qWait(20);
+            QVERIFY2(messages->texts().empty(), name);
+            QVERIFY2(editor->isVisible(), name);
+            QVERIFY2(editor->IsModified(), name);
+            QVERIFY2(kiki::test::readFileBytes(tablePath()) == savedTable, name);
+        }
+        QCOMPARE(kiki::test::readFileBytes(bitmapPath()), savedBitmap);
+    }
+
     void waysOut_data() {
         QTest::addColumn<QString>("before"); // what the user did first
         QTest::addColumn<QString>("way");    // how the window is left
@@ -322,8 +568,12 @@ private slots:
                                          << "TyuusiButton" << no << false << true;
         QTest::newRow("editor cancelled, cancel") << "unregistered"
                                                   << "TyuusiButton" << no << false << true;
-        QTest::newRow("label, cancel") << "label"
-                                       << "TyuusiButton" << no << false << true;
+        QTest::newRow("label, cancel, No") << "label"
+                                           << "TyuusiButton" << no << true << false;
+        QTest::newRow("label, cancel, Yes") << "label"
+                                            << "TyuusiButton" << yes << true << true;
+        QTest::newRow("label, close box, No") << "label"
+                                              << "close" << no << true << false;
         QTest::newRow("registered, cancel, No") << "registered"
                                                 << "TyuusiButton" << no << true << false;
         QTest::newRow("registered, cancel, Yes") << "registered"
@@ -460,10 +710,10 @@ private slots:
         openKinds();
         const QImage original = editor->Picture();
         const QPoint at = centre(column, row);
-        QTest::mouseMove(editor.get(), at);
+        hoverAt(at);
         QTRY_COMPARE(editor->HoverIndex(), row * 3 + column);
-        QHelpEvent help(QEvent::ToolTip, at, editor->mapToGlobal(at));
-        QApplication::sendEvent(editor.get(), &help);
+        QHelpEvent help(QEvent::ToolTip, at, picture()->mapToGlobal(at));
+        QApplication::sendEvent(picture(), &help);
         QTRY_VERIFY(QToolTip::isVisible());
         QTextDocument doc;
         doc.setHtml(QToolTip::text());

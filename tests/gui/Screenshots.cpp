@@ -11,6 +11,7 @@
 #include "MessageBox.h"
 #include "OptionModule.h"
 #include "PanelEditForm.h"
+#include "PanelEditFormPicture.h"
 #include "PanelTestSupport.h"
 #include "SettingsStore.h"
 
@@ -99,7 +100,7 @@ void labelCell(TPanelEditFm* editor, int column, int row, const QString& text) {
                                             kiki::test::typeText(d->VString(), text);
                                             kiki::test::clickButton(d, "Button1");
                                         });
-    QTest::mouseClick(editor, Qt::RightButton, {}, at);
+    QTest::mouseClick(editor->PictureWidget(), Qt::RightButton, {}, at);
 }
 
 } // namespace
@@ -144,8 +145,8 @@ int main(int argc, char** argv) {
                 labelCell(editor, i % 4, i / 4, QString::fromUtf16(labels[i]));
             }
             const QPoint at = hoverOver(editor, 3, 0);
-            QHelpEvent help(QEvent::ToolTip, at, editor->mapToGlobal(at));
-            QApplication::sendEvent(editor, &help);
+            QHelpEvent help(QEvent::ToolTip, at, editor->PictureWidget()->mapToGlobal(at));
+            QApplication::sendEvent(editor->PictureWidget(), &help);
             QRect area = around(editor);
             for (QWidget* top : QApplication::topLevelWidgets()) {
                 if (top->inherits("QTipLabel") && top->isVisible()) {
