@@ -4,6 +4,7 @@
 #include "OptionModule.h"
 #include "RemoconProtocol.h"
 #include "UiFont.h"
+#include "WorkerStart.h"
 #include "ui_GakusyuuForm.h"
 
 #include <QGuiApplication>
@@ -25,9 +26,8 @@ TGakusyuuThread::~TGakusyuuThread() {
     static_cast<void>(Running.load());
 }
 
-void TGakusyuuThread::Start() {
-    Running.store(true);
-    start();
+bool TGakusyuuThread::Start() {
+    return kiki::device::startWorker(*this, Running);
 }
 
 void TGakusyuuThread::Terminate() {
@@ -87,7 +87,12 @@ void TGakusyuuFm::showEvent(QShowEvent* event) {
 void TGakusyuuFm::FormShow() {
     Thread = std::make_unique<TGakusyuuThread>(OptionMdl ? OptionMdl->RemoconPort : 0);
     Thread->Dialog = this;
-    Thread->Start();
+    if (!Thread->Start()) {
+        // No worker will hand over: the outcome is taken over as a failed learn, so the
+        // dialog tells the user and closes like after any other failure.
+        Thread->ErrorText = QStringLiteral(u"リモコン学習を始められませんでした。");
+        QMetaObject::invokeMethod(this, &TGakusyuuFm::LearnFinished, Qt::QueuedConnection);
+    }
 }
 
 void TGakusyuuFm::LearnFinished() {

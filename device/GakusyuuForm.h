@@ -27,8 +27,9 @@ public:
     // Asks the exchange to stop and waits for the thread to end.
     ~TGakusyuuThread() override;
 
-    // Sets Running, then starts the thread.
-    void Start();
+    // Sets Running, then starts the thread. False when the thread could not be created:
+    // Running is then false again and the exchange never ran.
+    bool Start();
     // The stop request: the thread's interruption flag, and a signal that wakes the
     // exchange's wait at once, so the idle wait for a frame needs no periodic look.
     void Terminate();

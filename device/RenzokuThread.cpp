@@ -1,6 +1,7 @@
 #include "RenzokuThread.h"
 
 #include "RemoconProtocol.h"
+#include "WorkerStart.h"
 
 #include <QDeadlineTimer>
 #include <algorithm>
@@ -26,9 +27,8 @@ TRenzokuSendThread::~TRenzokuSendThread() {
     static_cast<void>(Running.load());
 }
 
-void TRenzokuSendThread::Start() {
-    Running.store(true);
-    start();
+bool TRenzokuSendThread::Start() {
+    return kiki::device::startWorker(*this, Running);
 }
 
 void TRenzokuSendThread::run() {

@@ -15,8 +15,9 @@ public:
     // Asks the loop to stop and waits for the send under way to end.
     ~TRenzokuSendThread() override;
 
-    // Sets Running, then starts the thread.
-    void Start();
+    // Sets Running, then starts the thread. False when the thread could not be created:
+    // Running is then false again and nothing is sent.
+    bool Start();
 
     // Set before Start, only read by the worker.
     std::string CodeText;

@@ -3,6 +3,7 @@
 // stopped by "中止" or by closing the dialog.
 #include "EditorTestSupport.h"
 #include "GakusyuuForm.h"
+#include "WorkerStart.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -150,6 +151,25 @@ private slots:
         QWidget owner;
         QVERIFY(OptionMdl->LearnRemocon(&owner).empty());
         QVERIFY(openDuringBox);
+    }
+
+    // A worker whose thread cannot be created: the dialog says so, closes after OK like
+    // after any failed learn, and nothing is learned; the next learn works.
+    void workerThatCannotStart() {
+        SimProcess sim({"--learn-delay", "100"});
+        QVERIFY(sim.ready());
+        kiki::test::useSimulator(home, sim);
+        kiki::device::injectWorkerStartFailures(1);
+        QWidget owner;
+        QVERIFY(OptionMdl->LearnRemocon(&owner).empty());
+        kiki::device::injectWorkerStartFailures(0);
+        QCOMPARE(messages->texts(),
+                 std::vector<QString>{QStringLiteral(u"リモコン学習を始められませんでした。")});
+        QCOMPARE(messages->shown()[0].caption, QStringLiteral(u"警告"));
+        QCOMPARE(sim.remoconBytes(), QByteArray());
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        QCOMPARE(QString::fromStdString(OptionMdl->LearnRemocon(&owner)),
+                 QString::fromStdString(simulatorCode()));
     }
 
     // Each call has a dialog and a worker of its own: a second learn after a stopped one
