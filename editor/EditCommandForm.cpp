@@ -4,6 +4,7 @@
 #include "CPanelTable.h"
 #include "Cp932.h"
 #include "MessageBox.h"
+#include "NumberText.h"
 #include "OptionModule.h"
 #include "RelayPort.h"
 #include "RemoconBaseFrame.h"
@@ -12,7 +13,9 @@
 #include "UiFont.h"
 #include "ui_EditCommandForm.h"
 
+#include <QCloseEvent>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QTimer>
 #include <string_view>
 #include <utility>
@@ -102,10 +105,15 @@ TEditCommandFm::TEditCommandFm(QWidget* owner)
     connect(ui->TestRemocon, &QPushButton::clicked, this, &TEditCommandFm::TestRemoconClick);
     connect(ui->RelayTestButton, &QPushButton::clicked, this,
             &TEditCommandFm::RelayTestButtonClick);
-    connect(ui->TourokuButton, &QPushButton::clicked, this, &TEditCommandFm::TourokuButtonClick);
-    connect(ui->TyuusiButton, &QPushButton::clicked, this, &TEditCommandFm::TyuusiButtonClick);
+    connect(ui->TourokuButton, &QPushButton::clicked, this,
+            [this] { whenIdle([this] { TourokuButtonClick(); }); });
+    connect(ui->TyuusiButton, &QPushButton::clicked, this,
+            [this] { whenIdle([this] { TyuusiButtonClick(); }); });
+    connect(ui->RemoconBaseFrame, &TRemoconBaseFr::ExchangeEnded, this,
+            &TEditCommandFm::ExchangeEnded);
 
     FormCreate();
+    opened_ = stateText();
 }
 
 TEditCommandFm::~TEditCommandFm() = default;
@@ -186,6 +194,7 @@ void TEditCommandFm::LoadCell(kiki::panel::CButtonInfo& cell,
     default:
         break;
     }
+    opened_ = stateText();
 }
 
 void TEditCommandFm::ShowGroup() {
@@ -270,6 +279,10 @@ void TEditCommandFm::UpdateOptionChecks() {
 }
 
 void TEditCommandFm::AddRemokonClick() {
+    const ExchangeScope exchange(ui->RemoconBaseFrame);
+    if (!exchange.held()) {
+        return;
+    }
     const std::string learned = OptionMdl->LearnRemocon(this);
     if (!learned.empty()) {
         ui->RemoconBaseFrame->AddRow(learned);
@@ -301,7 +314,82 @@ void TEditCommandFm::TyuusiButtonClick() {
     }
 }
 
+// Unlike 中止, the close box asks only when there is something to lose.
+void TEditCommandFm::CloseBoxClick() {
+    if (stateText() == opened_ ||
+        kiki::MessageBox::question(this, QStringLiteral(u"キャンセルしても良いですか？"),
+                                   QStringLiteral(u"注意"))) {
+        reject();
+    }
+}
+
+void TEditCommandFm::closeEvent(QCloseEvent* event) {
+    // Closed (hidden) by reject() if at all; the event itself never closes the window.
+    event->ignore();
+    whenIdle([this] { CloseBoxClick(); });
+}
+
+void TEditCommandFm::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TEditCommandFm::done(int result) {
+    if (ui->RemoconBaseFrame->ExchangeRunning()) {
+        whenIdle([this, result] { QDialog::done(result); });
+        return;
+    }
+    QDialog::done(result);
+}
+
+void TEditCommandFm::whenIdle(std::function<void()> action) {
+    if (!ui->RemoconBaseFrame->ExchangeRunning()) {
+        action();
+    } else if (!pending_) {
+        pending_ = std::move(action);
+    }
+}
+
+void TEditCommandFm::ExchangeEnded() {
+    if (pending_) {
+        const std::function<void()> action = std::move(pending_);
+        pending_ = nullptr;
+        action();
+    }
+}
+
+QString TEditCommandFm::stateText() const {
+    QStringList state = {QString::number(Kind),
+                         ui->RelayNumber->text(),
+                         QString::number(ui->RelayAction0->isChecked()),
+                         QString::number(ui->RelayAction1->isChecked()),
+                         QString::number(ui->RelayAction2->isChecked()),
+                         ui->PanelName->text(),
+                         ui->GaibuCommand->text(),
+                         ui->MemoEdit->text(),
+                         QString::number(ui->SendPortCB->currentIndex()),
+                         QString::number(ui->Repeat->isChecked()),
+                         QString::number(ui->StillStop->isChecked()),
+                         QString::number(ui->NextButton->isChecked())};
+    const TRemoconBaseFr* list = ui->RemoconBaseFrame;
+    for (int i = 0; i < list->RowCount(); ++i) {
+        state << list->RowAt(i)->MemoText() << QString::fromStdString(list->RowAt(i)->CodeText());
+    }
+    return state.join(QChar(u'\n'));
+}
+
 void TEditCommandFm::RelayTestButtonClick() {
+    const ExchangeScope exchange(ui->RemoconBaseFrame);
+    if (!exchange.held()) {
+        return;
+    }
+    const std::optional<int> number = relayNumber();
+    if (!number) {
+        return;
+    }
     int action = -1;
     const QRadioButton* items[] = {ui->RelayAction0, ui->RelayAction1, ui->RelayAction2};
     for (int i = 0; i < 3; ++i) {
@@ -309,7 +397,22 @@ void TEditCommandFm::RelayTestButtonClick() {
             action = i;
         }
     }
-    kiki::device::RelayTest(ui->RelayNumber->text(), action, OptionMdl->RelayPort, this);
+    kiki::device::RelayTest(QString::number(*number), action, OptionMdl->RelayPort, this);
+}
+
+std::optional<int> TEditCommandFm::relayNumber() {
+    const QString text = ui->RelayNumber->text();
+    if (text.trimmed().isEmpty()) {
+        return 0;
+    }
+    // Typed with Japanese input on, "３" is the digit 3.
+    const std::optional<int> number = kiki::parseNumberText(text, 0, 31);
+    if (!number) {
+        refuse(QStringLiteral(u"リレー番号が不正です。") +
+                   kiki::numberRangeMessage(QStringLiteral(u"リレー番号"), 0, 31),
+               ui->RelayNumber);
+    }
+    return number;
 }
 
 void TEditCommandFm::refuse(const QString& text, QWidget* field) {
@@ -433,7 +536,17 @@ bool TEditCommandFm::StoreRemocon() {
 
 bool TEditCommandFm::StorePanel() {
     const QString name = ui->PanelName->text();
+    if (name.isEmpty()) {
+        refuse(
+            QStringLiteral(u"パネルファイルコードを入れてください（半角の英字か数字を１文字）。"),
+            ui->PanelName);
+        return false;
+    }
     if (name.size() != 1 || name[0].unicode() >= 0x80 || !name[0].isLetterOrNumber()) {
+        refuse(QStringLiteral(u"パネルファイルコード「%1」は使えません。"
+                              u"半角の英字か数字を１文字入れてください。")
+                   .arg(name),
+               ui->PanelName);
         return false;
     }
     Cell->PutCode({'G', static_cast<char>(name[0].unicode()), ' ', ' '});
@@ -470,11 +583,11 @@ bool TEditCommandFm::StoreGaibu() {
 }
 
 bool TEditCommandFm::StoreRelay() {
-    const long number = kiki::device::relayNumberOf(ui->RelayNumber->text());
-    if (number < 0 || number > 31) {
+    const std::optional<int> number = relayNumber();
+    if (!number) {
         return false;
     }
-    const char relay = static_cast<char>(number < 10 ? '0' + number : 'A' + number - 10);
+    const char relay = static_cast<char>(*number < 10 ? '0' + *number : 'A' + *number - 10);
     const char action = ui->RelayAction0->isChecked()   ? '&'
                         : ui->RelayAction2->isChecked() ? '-'
                                                         : ' ';
@@ -486,6 +599,10 @@ bool TEditCommandFm::StoreRelay() {
 // codes in order with a pause or a question between them. Send failures are not shown.
 void TEditCommandFm::TestRemoconClick() {
     TRemoconBaseFr* list = ui->RemoconBaseFrame;
+    const ExchangeScope exchange(list);
+    if (!exchange.held()) {
+        return;
+    }
     const int n = list->RowCount();
     if (n == 0) {
         return;
@@ -503,13 +620,13 @@ void TEditCommandFm::TestRemoconClick() {
         }
         return;
     }
-    const bool askNext = ui->NextButton->isChecked();
     for (size_t i = 0; i < codes.size(); ++i) {
         OptionMdl->SendRemocon(codes[i], OptionMdl->CurrentSendPort);
         if (i + 1 == codes.size()) {
             break;
         }
-        if (askNext) {
+        // Read after each code: the user may change it while a code is sent.
+        if (ui->NextButton->isChecked()) {
             kiki::MessageBox::info(this, QStringLiteral(u"次の送信"));
         } else {
             QEventLoop pause;
@@ -523,7 +640,9 @@ void TEditCommandFm::holdDown(const std::string& codeText) {
     TRenzokuSendThread worker(OptionMdl->RemoconPort);
     worker.CodeText = codeText;
     worker.PortIndex = OptionMdl->CurrentSendPort;
-    worker.Start();
+    if (!worker.Start()) {
+        return; // a failed test passes silently, as a failed send does
+    }
     kiki::MessageBox::info(this, QStringLiteral(u"止める"));
     // The send under way finishes; no window message is handled meanwhile.
     worker.requestInterruption();

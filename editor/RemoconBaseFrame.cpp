@@ -54,9 +54,16 @@ void TRemoconBaseFr::ClearRows() {
         discard(row);
     }
     RemoconRows.clear();
+    // The content shrinks with the rows, so no scroll bar is left over an empty list.
+    place();
 }
 
 void TRemoconBaseFr::Relayout() {
+    place();
+    emit RowsChanged();
+}
+
+void TRemoconBaseFr::place() {
     int width = 0;
     int y = 0;
     for (TRemoconFr* row : RemoconRows) {
@@ -65,7 +72,6 @@ void TRemoconBaseFr::Relayout() {
         width = std::max(width, row->width());
     }
     content_->resize(width, y);
-    emit RowsChanged();
 }
 
 void TRemoconBaseFr::discard(TRemoconFr* row) {
@@ -73,4 +79,18 @@ void TRemoconBaseFr::discard(TRemoconFr* row) {
     row->hide();
     row->setEnabled(false);
     row->deleteLater();
+}
+
+ExchangeScope::ExchangeScope(TRemoconBaseFr* list) : list_(list) {
+    if (list_ != nullptr && !list_->exchangeRunning_) {
+        list_->exchangeRunning_ = true;
+        held_ = true;
+    }
+}
+
+ExchangeScope::~ExchangeScope() {
+    if (held_ && list_ != nullptr) {
+        list_->exchangeRunning_ = false;
+        emit list_->ExchangeEnded();
+    }
 }

@@ -52,6 +52,10 @@ void TRemoconFr::LoadMemo(const std::string& cp932) {
 
 // Learning again keeps the memo and the place; a failed or stopped learn changes nothing.
 void TRemoconFr::GakusyuuClick() {
+    const ExchangeScope exchange(List);
+    if (!exchange.held()) {
+        return;
+    }
     const QPointer<TRemoconFr> self(this);
     const std::string learned = OptionMdl->LearnRemocon(this);
     if (self && !learned.empty()) {
@@ -60,11 +64,17 @@ void TRemoconFr::GakusyuuClick() {
 }
 
 void TRemoconFr::TestButtonClick() {
-    // The send processes window messages while it waits: the row may be deleted meanwhile.
-    const QPointer<TRemoconFr> self(this);
-    const QString error = OptionMdl->SendRemocon(codeText_, OptionMdl->CurrentSendPort);
+    const ExchangeScope exchange(List);
+    if (!exchange.held()) {
+        return;
+    }
+    // The send handles window messages while it waits: this row may be deleted meanwhile,
+    // so nothing of it is used once the send has begun.
+    const std::string codeText = codeText_;
+    const QPointer<QWidget> window(List->window());
+    const QString error = OptionMdl->SendRemocon(codeText, OptionMdl->CurrentSendPort);
     if (!error.isEmpty()) {
-        kiki::MessageBox::warning(self, error, QStringLiteral(u"警告"));
+        kiki::MessageBox::warning(window, error, QStringLiteral(u"警告"));
     }
 }
 

@@ -21,6 +21,17 @@ QString TypedText::encode(const QString& shown, const Rules& rules, std::string&
     if (shown.contains(u'\n') || shown.contains(u'\r')) {
         return QStringLiteral(u"%1に改行は入れられません。").arg(rules.field);
     }
+    // The host reads the table file as text: a NUL or a Ctrl-Z there may end its reading.
+    for (const QChar c : shown) {
+        if (c.unicode() < 0x20 && (c != u'\t' || rules.noTab)) {
+            return c == u'\t' ? QStringLiteral(u"%1にタブは入れられません。").arg(rules.field)
+                              : QStringLiteral(u"%1に制御文字（U+%2）は入れられません。")
+                                    .arg(rules.field)
+                                    .arg(QString::number(c.unicode(), 16)
+                                             .toUpper()
+                                             .rightJustified(4, u'0'));
+        }
+    }
     if (loaded_ && shown == shown_) {
         bytes = bytes_;
     } else {

@@ -2,15 +2,19 @@
 // option groups, the sending options, deleting codes, and every refusal. A refused or
 // cancelled registration leaves the cell exactly as it was.
 #include "EditCommandForm.h"
+#include "BmpFile.h"
 #include "CButtonInfo.h"
 #include "CPanelTable.h"
 #include "Cp932.h"
 #include "EditorTestSupport.h"
+#include "Folders.h"
+#include "PanelEditForm.h"
 #include "RemoconBaseFrame.h"
 #include "RemoconFrame.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -64,6 +68,20 @@ QString describe(const CButtonInfo& b) {
     }
     return d;
 }
+
+// Counts the command editors that are shown, wherever they come from.
+class EditorShowCounter : public QObject {
+public:
+    EditorShowCounter() { qApp->installEventFilter(this); }
+    ~EditorShowCounter() override { qApp->removeEventFilter(this); }
+    int count = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && qobject_cast<TEditCommandFm*>(watched) != nullptr) {
+            ++count;
+        }
+        return false;
+    }
+};
 
 } // namespace
 
@@ -305,68 +323,72 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("choice");
-        QTest::addColumn<bool>("accepted");
-        QTest::addColumn<QByteArray>("code");
+        QTest::addColumn<QByteArray>("code"); // empty: refused, the window stays
+        QTest::addColumn<QString>("refusal"); // what the warning says, if any
 
         const QString relay = QStringLiteral(u"リレー");
         const QString panel = QStringLiteral(u"パネル切替");
-        QTest::newRow("relay 7, until clicked") << relay << "RelayNumber"
-                                                << "7"
-                                                << "RelayAction2" << true << QByteArray("X7 -");
-        QTest::newRow("relay 7, one second") << relay << "RelayNumber"
-                                             << "7"
-                                             << "RelayAction0" << true << QByteArray("X7 &");
-        QTest::newRow("relay 7, toggle") << relay << "RelayNumber"
-                                         << "7"
-                                         << "RelayAction1" << true << QByteArray("X7  ");
-        QTest::newRow("relay 15") << relay << "RelayNumber"
-                                  << "15"
-                                  << "RelayAction0" << true << QByteArray("XF &");
-        QTest::newRow("relay 31") << relay << "RelayNumber"
-                                  << "31"
-                                  << "RelayAction1" << true << QByteArray("XV  ");
-        QTest::newRow("relay 32 keeps the window") << relay << "RelayNumber"
-                                                   << "32"
-                                                   << "RelayAction1" << false << QByteArray();
-        QTest::newRow("relay -1 keeps the window") << relay << "RelayNumber"
-                                                   << "-1"
-                                                   << "RelayAction1" << false << QByteArray();
-        QTest::newRow("no digits read as relay 0") << relay << "RelayNumber"
-                                                   << ""
-                                                   << "RelayAction0" << true << QByteArray("X0 &");
-        QTest::newRow("panel a") << panel << "PanelName"
-                                 << "a"
-                                 << "" << true << QByteArray("Ga  ");
-        QTest::newRow("panel 7") << panel << "PanelName"
-                                 << "7"
-                                 << "" << true << QByteArray("G7  ");
-        QTest::newRow("panel Z") << panel << "PanelName"
-                                 << "Z"
-                                 << "" << true << QByteArray("GZ  ");
-        QTest::newRow("panel -") << panel << "PanelName"
-                                 << "-"
-                                 << "" << false << QByteArray();
-        QTest::newRow("panel empty") << panel << "PanelName"
-                                     << ""
-                                     << "" << false << QByteArray();
-        QTest::newRow("panel full-width Ａ")
-            << panel << "PanelName" << QStringLiteral(u"Ａ") << "" << false << QByteArray();
-        QTest::newRow("none") << QStringLiteral(u"なし") << ""
-                              << ""
-                              << "" << true << QByteArray("    ");
-        QTest::newRow("close") << QStringLiteral(u"閉じる") << ""
-                               << ""
-                               << "" << true << QByteArray("Q   ");
+        const QString relayRange = QStringLiteral(u"リレー番号は0～31の数字で入力してください");
+        struct Row {
+            const char* name;
+            QString kind;
+            const char* field;
+            QString typed;
+            const char* choice;
+            QByteArray code;
+            QString refusal;
+        };
+        const Row rows[] = {
+            {"relay 7, until clicked", relay, "RelayNumber", "7", "RelayAction2", "X7 -", ""},
+            {"relay 7, one second", relay, "RelayNumber", "7", "RelayAction0", "X7 &", ""},
+            {"relay 7, toggle", relay, "RelayNumber", "7", "RelayAction1", "X7  ", ""},
+            {"relay 15", relay, "RelayNumber", "15", "RelayAction0", "XF &", ""},
+            {"relay 31", relay, "RelayNumber", "31", "RelayAction1", "XV  ", ""},
+            {"relay 0", relay, "RelayNumber", "0", "RelayAction1", "X0  ", ""},
+            {"empty reads as relay 0", relay, "RelayNumber", "", "RelayAction0", "X0 &", ""},
+            {"blank reads as relay 0", relay, "RelayNumber", " ", "RelayAction0", "X0 &", ""},
+            {"full-width ３", relay, "RelayNumber", QStringLiteral(u"３"), "RelayAction0", "X3 &",
+             ""},
+            {"full-width １５", relay, "RelayNumber", QStringLiteral(u"１５"), "RelayAction1",
+             "XF  ", ""},
+            {"blank around 7", relay, "RelayNumber", " 7", "RelayAction2", "X7 -", ""},
+            {"relay 32", relay, "RelayNumber", "32", "RelayAction1", "", relayRange},
+            {"full-width ３２", relay, "RelayNumber", QStringLiteral(u"３２"), "RelayAction1", "",
+             relayRange},
+            {"relay -1", relay, "RelayNumber", "-1", "RelayAction1", "", relayRange},
+            {"letters", relay, "RelayNumber", "ab", "RelayAction1", "", relayRange},
+            {"digit then letter", relay, "RelayNumber", "7a", "RelayAction1", "", relayRange},
+            {"a relay letter of the file", relay, "RelayNumber", "A", "RelayAction1", "",
+             relayRange},
+            {"panel a", panel, "PanelName", "a", "", "Ga  ", ""},
+            {"panel 7", panel, "PanelName", "7", "", "G7  ", ""},
+            {"panel Z", panel, "PanelName", "Z", "", "GZ  ", ""},
+            {"panel -", panel, "PanelName", "-", "", "",
+             QStringLiteral(u"パネルファイルコード「-」は使えません。")},
+            {"panel empty", panel, "PanelName", "", "", "",
+             QStringLiteral(u"パネルファイルコードを入れてください")},
+            {"panel full-width Ａ", panel, "PanelName", QStringLiteral(u"Ａ"), "", "",
+             QStringLiteral(u"パネルファイルコード「Ａ」は使えません。")},
+            {"panel あ", panel, "PanelName", QStringLiteral(u"あ"), "", "",
+             QStringLiteral(u"半角の英字か数字を１文字")},
+            {"none", QStringLiteral(u"なし"), "", "", "", "    ", ""},
+            {"close", QStringLiteral(u"閉じる"), "", "", "", "Q   ", ""},
+        };
+        for (const Row& r : rows) {
+            QTest::newRow(r.name) << r.kind << QString::fromLatin1(r.field) << r.typed
+                                  << QString::fromLatin1(r.choice) << r.code << r.refusal;
+        }
     }
 
-    // Kinds without texts: only the code changes; memo, port and texts stay as they were.
+    // Kinds without texts: only the code changes; memo, port and texts stay as they were. A
+    // refusal says why and puts the focus into the field to mend.
     void registerWhatTheUserSet() {
         QFETCH(QString, kind);
         QFETCH(QString, field);
         QFETCH(QString, typed);
         QFETCH(QString, choice);
-        QFETCH(bool, accepted);
         QFETCH(QByteArray, code);
+        QFETCH(QString, refusal);
 
         CButtonInfo b = learnedCell("03 +", 3, "m", 1, {"x\t" + codeText(1)});
         const QString before = describe(b);
@@ -378,13 +400,18 @@ private slots:
         if (!choice.isEmpty()) {
             click(qPrintable(choice));
         }
-        QCOMPARE(registerCommand(), accepted);
-        QVERIFY(messages->shown().empty()); // these refusals are silent
-        if (!accepted) {
+        QCOMPARE(registerCommand(), !code.isEmpty());
+        if (code.isEmpty()) {
             QVERIFY(form->isVisible());
             QCOMPARE(describe(b), before);
+            QCOMPARE(messages->shown().size(), size_t(1));
+            QCOMPARE(messages->shown()[0].caption, QStringLiteral(u"警告"));
+            QVERIFY2(messages->shown()[0].text.contains(refusal),
+                     qPrintable(messages->shown()[0].text));
+            QCOMPARE(form->focusWidget(), child(qPrintable(field)));
             return;
         }
+        QVERIFY(messages->shown().empty());
         QCOMPARE(QByteArray(b.Code.data(), 4), code);
         CButtonInfo expected = learnedCell(code.constData(), 3, "m", 1, {"x\t" + codeText(1)});
         QCOMPARE(describe(b), describe(expected));
@@ -771,6 +798,69 @@ private slots:
         QCOMPARE(form->focusWidget(), child("GaibuCommand"));
     }
 
+    void controlCharacters_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("refusal"); // empty: stored as typed
+        const QString nul = QStringLiteral("a") + QChar(0) + QStringLiteral("b");
+        struct Row {
+            const char* name;
+            const char* field;
+            QString typed;
+            QString refusal;
+        };
+        const Row rows[] = {
+            {"NUL in the memo", "MemoEdit", nul, QStringLiteral(u"メモに制御文字（U+0000）は")},
+            {"Ctrl-Z in the memo", "MemoEdit", QStringLiteral(u"電源\u001A"),
+             QStringLiteral(u"メモに制御文字（U+001A）は")},
+            {"ESC in a row memo", "row", QStringLiteral(u"\u001Bx"),
+             QStringLiteral(u"1番目のデータのメモに制御文字（U+001B）は")},
+            {"U+001F in a row memo", "row", QStringLiteral(u"x\u001F"),
+             QStringLiteral(u"1番目のデータのメモに制御文字（U+001F）は")},
+            {"TAB in a row memo", "row", QStringLiteral(u"x\ty"),
+             QStringLiteral(u"1番目のデータのメモにタブは")},
+            {"NUL in the command line", "GaibuCommand", QStringLiteral("run ") + nul,
+             QStringLiteral(u"外部プログラムのコマンドに制御文字（U+0000）は")},
+            {"Ctrl-Z in the command line", "GaibuCommand", QStringLiteral(u"run\u001A"),
+             QStringLiteral(u"外部プログラムのコマンドに制御文字（U+001A）は")},
+            {"TAB in the memo is kept", "MemoEdit", QStringLiteral(u"a\tb"), ""},
+            {"TAB in the command line is kept", "GaibuCommand", QStringLiteral(u"run\tx"), ""},
+            {"space and DEL are no control characters", "MemoEdit", QStringLiteral(u" a\u007F"),
+             ""},
+        };
+        for (const Row& r : rows) {
+            QTest::newRow(r.name) << QString::fromLatin1(r.field) << r.typed << r.refusal;
+        }
+    }
+
+    // Below U+0020 only TAB passes, and only where the file's line can hold it: a NUL or a
+    // Ctrl-Z in the table file may end the host's reading of it.
+    void controlCharacters() {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, refusal);
+        CButtonInfo b = learnedCell("00  ", 0, "m", 0, {"x\t" + codeText(1)});
+        const QString before = describe(b);
+        open(b);
+        if (field == QStringLiteral("GaibuCommand")) {
+            chooseKind(QStringLiteral(u"外部プログラムの実行"));
+        }
+        QLineEdit* edit =
+            field == QStringLiteral("row") ? rowMemo(0) : child<QLineEdit>(qPrintable(field));
+        edit->setText(typed); // a paste
+        QCOMPARE(registerCommand(), refusal.isEmpty());
+        if (!refusal.isEmpty()) {
+            QCOMPARE(describe(b), before);
+            QCOMPARE(messages->texts().size(), size_t(1));
+            QVERIFY2(messages->texts()[0].contains(refusal), qPrintable(messages->texts()[0]));
+            QCOMPARE(form->focusWidget(), edit);
+            return;
+        }
+        const std::string stored =
+            field == QStringLiteral("GaibuCommand") ? b.GetGaibuCommand() : b.Memo;
+        QCOMPARE(QString::fromStdString(stored), typed);
+    }
+
     void sixtyTwoExternalPrograms_data() {
         QTest::addColumn<int>("others");
         QTest::addColumn<bool>("cellIsExternal");
@@ -834,10 +924,9 @@ private slots:
         QTest::addColumn<int>("questions");
         QTest::newRow("中止, yes") << "yes" << true << 1;
         QTest::newRow("中止, no") << "no" << false << 1;
-        QTest::newRow("close box") << "close" << true << 0;
     }
 
-    // Every way out but "登録" gives Cancel and leaves the cell as it was.
+    // "中止" always asks; Yes gives Cancel and leaves the cell as it was.
     void cancel() {
         QFETCH(QString, how);
         QFETCH(bool, closed);
@@ -846,12 +935,8 @@ private slots:
         const QString before = describe(b);
         open(b);
         type("RelayNumber", QStringLiteral("9"));
-        if (how == "close") {
-            form->close();
-        } else {
-            messages->queueAnswer(how == "yes" ? MessageBox::Answer::Yes : MessageBox::Answer::No);
-            click("TyuusiButton");
-        }
+        messages->queueAnswer(how == "yes" ? MessageBox::Answer::Yes : MessageBox::Answer::No);
+        click("TyuusiButton");
         QCOMPARE(!form->isVisible(), closed);
         QCOMPARE(form->result(), int(QDialog::Rejected));
         QCOMPARE(describe(b), before);
@@ -860,6 +945,266 @@ private slots:
             QCOMPARE(messages->shown()[0].text, QStringLiteral(u"キャンセルしても良いですか？"));
             QCOMPARE(messages->shown()[0].caption, QStringLiteral(u"注意"));
         }
+    }
+
+    void closeBox_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("asked");
+        const char* rows[][2] = {
+            {"nothing", "no"},    {"typed and typed back", "no"}, {"kind", "yes"},
+            {"cell memo", "yes"}, {"output port", "yes"},         {"option box", "yes"},
+            {"row memo", "yes"},  {"row deleted", "yes"},         {"row learned", "yes"},
+        };
+        for (const auto& r : rows) {
+            QTest::newRow(r[0]) << QString::fromLatin1(r[0]) << (qstrcmp(r[1], "yes") == 0);
+        }
+    }
+
+    // The close box asks "キャンセルしても良いですか？" only when something was changed
+    // since the window opened; No keeps the window and its changes.
+    void closeBox() {
+        QFETCH(QString, change);
+        QFETCH(bool, asked);
+        CButtonInfo b =
+            learnedCell("00  ", 0, sj("テレビ"), 1, {"a\t" + codeText(1), "b\t" + codeText(2)});
+        const QString before = describe(b);
+        open(b);
+        if (change == "typed and typed back") {
+            type("MemoEdit", QStringLiteral("x"));
+            type("MemoEdit", QStringLiteral(u"テレビ"));
+        } else if (change == "kind") {
+            chooseKind(QStringLiteral(u"閉じる"));
+        } else if (change == "cell memo") {
+            type("MemoEdit", QStringLiteral("x"));
+        } else if (change == "output port") {
+            child<QComboBox>("SendPortCB")->setCurrentIndex(2);
+        } else if (change == "option box") {
+            click("NextButton");
+        } else if (change == "row memo") {
+            rowMemo(1)->setText(QStringLiteral("c"));
+        } else if (change == "row deleted") {
+            list()->DeleteRowAt(0);
+        } else if (change == "row learned") {
+            list()->AddRow(codeText(3));
+        }
+        for (const bool yes : {false, true}) {
+            messages->clear();
+            messages->queueAnswer(yes ? MessageBox::Answer::Yes : MessageBox::Answer::No);
+            form->close();
+            const bool closed = !asked || yes;
+            QCOMPARE(form->isVisible(), !closed);
+            QCOMPARE(messages->texts(),
+                     asked ? std::vector<QString>{QStringLiteral(u"キャンセルしても良いですか？")}
+                           : std::vector<QString>{});
+            if (asked) {
+                QCOMPARE(messages->shown()[0].caption, QStringLiteral(u"注意"));
+            }
+            if (closed) {
+                break;
+            }
+        }
+        QCOMPARE(form->result(), int(QDialog::Rejected));
+        QCOMPARE(describe(b), before);
+    }
+
+    void keysDoNothing_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("key");
+        for (const char* field : {"MemoEdit", "row", "SendPortCB", "Command", "RelayNumber",
+                                  "PanelName", "GaibuCommand"}) {
+            for (const auto& [name, key] :
+                 {std::pair{"Escape", Qt::Key_Escape}, std::pair{"Enter", Qt::Key_Enter},
+                  std::pair{"Return", Qt::Key_Return}}) {
+                QTest::newRow(qPrintable(QStringLiteral("%1 in %2").arg(name, field)))
+                    << QString::fromLatin1(field) << int(key);
+            }
+        }
+    }
+
+    // Escape and Enter in any field neither close the window nor act: learned codes,
+    // memos and options typed so far stay.
+    void keysDoNothing() {
+        QFETCH(QString, field);
+        QFETCH(int, key);
+        CButtonInfo b = learnedCell("00  ", 0, "m", 0, {"a\t" + codeText(1)});
+        const QString before = describe(b);
+        open(b);
+        form->activateWindow();
+        const QString kind = field == "RelayNumber" ? QStringLiteral(u"リレー")
+                             : field == "PanelName" ? QStringLiteral(u"パネル切替")
+                             : field == "GaibuCommand" ? QStringLiteral(u"外部プログラムの実行")
+                                                       : QString();
+        if (!kind.isEmpty()) {
+            chooseKind(kind);
+        }
+        QWidget* target = field == "row" ? rowMemo(0) : child(qPrintable(field));
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key(key));
+        QCoreApplication::processEvents();
+        QVERIFY(form->isVisible());
+        QVERIFY(QApplication::activeModalWidget() == nullptr ||
+                QApplication::activeModalWidget() == form.get());
+        QVERIFY(messages->shown().empty());
+        QCOMPARE(list()->RowCount(), 1);
+        QCOMPARE(describe(b), before);
+    }
+
+    void closeAskedDuringATest_data() {
+        QTest::addColumn<QString>("test");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<bool>("registered");
+        QTest::addColumn<QStringList>("shown");
+        const QString commError = QStringLiteral(u"通信エラー");
+        const QString question = QStringLiteral(u"キャンセルしても良いですか？");
+        QTest::newRow("row test, 登録") << "row"
+                                        << "register" << true << true << QStringList{commError};
+        QTest::newRow("row test, 中止 yes")
+            << "row"
+            << "cancel yes" << true << false << QStringList{commError, question};
+        QTest::newRow("row test, 中止 no")
+            << "row"
+            << "cancel no" << false << false << QStringList{commError, question};
+        QTest::newRow("row test, close box yes")
+            << "row"
+            << "close yes" << true << false << QStringList{commError, question};
+        QTest::newRow("row test, Escape") << "row"
+                                          << "escape" << false << false << QStringList{commError};
+        QTest::newRow("row test, 登録 then 中止")
+            << "row"
+            << "register cancel" << true << true << QStringList{commError};
+        QTest::newRow("editor test, 登録") << "editor"
+                                           << "register" << true << true << QStringList{};
+        QTest::newRow("editor test, close box yes")
+            << "editor"
+            << "close yes" << true << false << QStringList{question};
+    }
+
+    // A way out asked for while a test send waits keeps the window (and so the panel
+    // editor under it) until the send has returned; then it is carried out.
+    void closeAskedDuringATest() {
+        QFETCH(QString, test);
+        QFETCH(QString, how);
+        QFETCH(bool, closed);
+        QFETCH(bool, registered);
+        QFETCH(QStringList, shown);
+        kiki::test::SimProcess sim({"--mode", "silent"});
+        QVERIFY(sim.ready());
+        kiki::test::useSimulator(home, sim);
+        CButtonInfo b = learnedCell("00  ", 0, "old", 0, {"a\t" + codeText(1)});
+        open(b);
+        type("MemoEdit", QStringLiteral("new"));
+        if (how.endsWith(QStringLiteral("yes"))) {
+            messages->queueAnswer(MessageBox::Answer::Yes);
+        }
+        bool shownDuring = false;
+        bool acted = false;
+        QTimer::singleShot(200, form.get(), [&] {
+            acted = true;
+            if (how.startsWith(QStringLiteral("register"))) {
+                click("TourokuButton");
+            }
+            if (how.contains(QStringLiteral("cancel"))) {
+                click("TyuusiButton");
+            }
+            if (how.startsWith(QStringLiteral("close"))) {
+                form->close();
+            }
+            if (how == QStringLiteral("escape")) {
+                QTest::keyClick(child("MemoEdit"), Qt::Key_Escape);
+            }
+            shownDuring = form->isVisible();
+        });
+        if (test == QStringLiteral("row")) {
+            QTest::mouseClick(
+                list()->RowAt(0)->findChild<QPushButton*>(QStringLiteral("TestButton")),
+                Qt::LeftButton);
+        } else {
+            click("TestRemocon");
+        }
+        QVERIFY(acted);
+        QVERIFY(shownDuring);
+        QCOMPARE(sim.remoconBytes(), QByteArray("74"));
+        QCOMPARE(!form->isVisible(), closed);
+        if (closed) {
+            QCOMPARE(form->result(), registered ? int(QDialog::Accepted) : int(QDialog::Rejected));
+        }
+        QCOMPARE(b.Memo, std::string(registered ? "new" : "old"));
+        QStringList texts;
+        for (const QString& t : messages->texts()) {
+            texts << t;
+        }
+        QCOMPARE(texts, shown);
+    }
+
+    // The panel editor's road through a test send: 登録 while the send waits, then clicks
+    // on the panel editor (another cell, キャンセル). They wait for the command editor, which
+    // closes once the send has returned: no second command editor, and the registration
+    // counts as a change that キャンセル asks about.
+    void registerDuringATestReachesThePanelEditor() {
+        kiki::test::SimProcess sim({"--mode", "silent"});
+        QVERIFY(sim.ready());
+        kiki::test::useSimulator(home, sim);
+        const QString folder = home.documents();
+        QImage picture(80, 30, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        QFile bmp(QDir(folder).filePath(QStringLiteral("p.bmp")));
+        QVERIFY(bmp.open(QIODevice::WriteOnly));
+        bmp.write(kiki::panel::bmpFileBytes(picture));
+        bmp.close();
+        kiki::panel::CPanelTable table;
+        table.Folder = kiki::folders::toPath(folder);
+        table.BitmapName = "p.bmp";
+        table.ButtonWidth = 40;
+        table.ButtonHeight = 30;
+        table.Columns = 2;
+        table.Rows = 1;
+        table.Buttons = {learnedCell("00  ", 0, "old", 0, {"a\t" + codeText(1)}), cell("    ", 1)};
+
+        TPanelEditFm panel(nullptr);
+        QVERIFY(panel.Bind(table));
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QTest::mouseMove(&panel, QPoint(20, 15));
+        QTRY_COMPARE(panel.HoverIndex(), 0);
+
+        EditorShowCounter editors;
+        bool editorShownDuring = false;
+        bool panelShownDuring = false;
+        kiki::test::onModal([&](QWidget* modal) {
+            auto* editor = qobject_cast<TEditCommandFm*>(modal);
+            QVERIFY(editor != nullptr);
+            auto* memo = editor->findChild<QLineEdit*>(QStringLiteral("MemoEdit"));
+            memo->setText(QStringLiteral("new"));
+            QTimer::singleShot(200, editor, [&, editor] {
+                QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("TourokuButton")),
+                                  Qt::LeftButton);
+                // As the user clicks: through the window system, where a modal window
+                // blocks the windows under it.
+                QTest::mouseClick(panel.windowHandle(), Qt::LeftButton, {}, QPoint(60, 15));
+                auto* cancel = panel.findChild<QPushButton*>(QStringLiteral("TyuusiButton"));
+                QTest::mouseClick(panel.windowHandle(), Qt::LeftButton, {},
+                                  cancel->mapTo(&panel, cancel->rect().center()));
+                editorShownDuring = editor->isVisible();
+                panelShownDuring = panel.isVisible();
+            });
+            auto* rows = editor->findChild<TRemoconBaseFr*>(QStringLiteral("RemoconBaseFrame"));
+            QTest::mouseClick(rows->RowAt(0)->findChild<QPushButton*>(QStringLiteral("TestButton")),
+                              Qt::LeftButton);
+        });
+        QTest::mouseClick(&panel, Qt::LeftButton, {}, QPoint(20, 15));
+
+        QVERIFY(editorShownDuring);
+        QVERIFY(panelShownDuring);
+        QCOMPARE(editors.count, 1);
+        QVERIFY(panel.isVisible());
+        QVERIFY(panel.IsModified());
+        QCOMPARE(table.Buttons[0].Memo, std::string("new"));
+        QCOMPARE(messages->texts(), std::vector<QString>{QStringLiteral(u"通信エラー")});
+        // キャンセル now asks; No keeps the registered cell.
+        panel.close();
+        QVERIFY(panel.isVisible());
+        QCOMPARE(messages->texts().back(), QStringLiteral(u"キャンセルして良いですか？"));
     }
 
     // The panel editor's way: exec() gives Accepted exactly when a command was registered.
@@ -900,9 +1245,17 @@ private slots:
         QTest::newRow("relay 31, toggle")
             << "31"
             << "RelayAction1" << true << QByteArray("1F") << QStringList();
+        const QStringList refused{
+            QStringLiteral(u"リレー番号が不正です。リレー番号は0～31の数字で入力してください")};
         QTest::newRow("relay 32") << "32"
-                                  << "RelayAction1" << true << QByteArray()
-                                  << QStringList{QStringLiteral(u"リレー番号が不正です")};
+                                  << "RelayAction1" << true << QByteArray() << refused;
+        QTest::newRow("letters") << "ab"
+                                 << "RelayAction1" << true << QByteArray() << refused;
+        QTest::newRow("full-width ３, one second")
+            << QStringLiteral(u"３") << "RelayAction0" << true << QByteArray("23") << QStringList();
+        QTest::newRow("empty is relay 0")
+            << ""
+            << "RelayAction0" << true << QByteArray("20") << QStringList();
         QTest::newRow("no board, until clicked")
             << "7"
             << "RelayAction2" << false << QByteArray()

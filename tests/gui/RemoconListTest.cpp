@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTimer>
 #include <QtTest>
 #include <memory>
 
@@ -157,6 +158,115 @@ private slots:
             QVERIFY(list->viewport()->rect().contains(shown));
         }
         QCOMPARE(list->widget()->height(), 8 * 42);
+    }
+
+    // "全削除" empties the list without leaving a scroll bar over nothing.
+    void deleteAllLeavesNoScrollBar() {
+        TRemoconBaseFr* list = openWithRows({"0", "1", "2", "3", "4", "5", "6", "7"});
+        QTRY_VERIFY(list->verticalScrollBar()->isVisible());
+        messages->queueAnswer(MessageBox::Answer::Yes);
+        QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("AllDelete")),
+                          Qt::LeftButton);
+        QCOMPARE(list->RowCount(), 0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        QVERIFY(!list->verticalScrollBar()->isVisible());
+        QCOMPARE(list->widget()->height(), 0);
+        QCOMPARE(list->AddRow(codeText(1))->pos(), QPoint(0, 0));
+        QCOMPARE(list->widget()->height(), 42);
+    }
+
+    void clicksWhileARowSends_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QStringList>("left");
+        QTest::addColumn<QStringList>("shown");
+        const QString commError = QStringLiteral(u"通信エラー");
+        const QString deleteOne = QStringLiteral(u"このデータを削除しても良いですか？");
+        const QString deleteAll = QStringLiteral(u"これら全てのデータを削除しても良いですか？");
+        const QStringList all{"a 00 y=0", "b 01 y=42", "c 02 y=84"};
+        QTest::newRow("削除 of the sending row")
+            << "delete 1" << QStringList{"a 00 y=0", "c 02 y=42"}
+            << QStringList{deleteOne, commError};
+        QTest::newRow("削除 of another row") << "delete 0" << QStringList{"b 01 y=0", "c 02 y=42"}
+                                             << QStringList{deleteOne, commError};
+        QTest::newRow("削除 of two rows, the sending one too")
+            << "delete 2 1" << QStringList{"a 00 y=0"}
+            << QStringList{deleteOne, deleteOne, commError};
+        QTest::newRow("全削除") << "delete all" << QStringList{}
+                                << QStringList{deleteAll, commError};
+        QTest::newRow("全削除, then a new code")
+            << "delete all add" << QStringList{" 09 y=0"} << QStringList{deleteAll, commError};
+        QTest::newRow("再学習 of another row") << "learn 0" << all << QStringList{commError};
+        QTest::newRow("再学習 of the sending row") << "learn 1" << all << QStringList{commError};
+        QTest::newRow("テスト of another row") << "test 2" << all << QStringList{commError};
+        QTest::newRow("テスト of the sending row") << "test 1" << all << QStringList{commError};
+        QTest::newRow("the editor's テスト") << "editor test" << all << QStringList{commError};
+        QTest::newRow("リモコン学習追加") << "editor learn" << all << QStringList{commError};
+    }
+
+    // While a row's send waits, clicks still arrive. A test or a learn of this window is
+    // ignored (the port is busy and the wait is the send's); deleting rows, the sending
+    // one too, works and leaves nothing dangling (run under AddressSanitizer too).
+    void clicksWhileARowSends() {
+        QFETCH(QString, action);
+        QFETCH(QStringList, left);
+        QFETCH(QStringList, shown);
+        kiki::test::SimProcess sim({"--mode", "silent", "--learn-delay", "100"});
+        QVERIFY(sim.ready());
+        kiki::test::useSimulator(home, sim);
+        TRemoconBaseFr* list = openWithRows({"a", "b", "c"});
+        const QPointer<TRemoconFr> sending = list->RowAt(1);
+        messages->queueAnswer(MessageBox::Answer::Yes);
+        messages->queueAnswer(MessageBox::Answer::Yes);
+        bool acted = false;
+        QTimer::singleShot(200, form.get(), [&] {
+            acted = true;
+            const QStringList words = action.split(u' ');
+            if (words[0] == "delete" && words[1] == "all") {
+                QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("AllDelete")),
+                                  Qt::LeftButton);
+                if (action.endsWith(QStringLiteral("add"))) {
+                    list->AddRow(codeText(9));
+                }
+            } else if (words[0] == "delete") {
+                std::vector<QPointer<TRemoconFr>> rowsToDelete;
+                for (qsizetype i = 1; i < words.size(); ++i) {
+                    rowsToDelete.emplace_back(list->RowAt(words[i].toInt()));
+                }
+                for (const auto& row : rowsToDelete) {
+                    press(row, "DelButton");
+                }
+            } else if (words[0] == "learn") {
+                press(list->RowAt(words[1].toInt()), "Gakusyuu");
+            } else if (words[0] == "test") {
+                press(list->RowAt(words[1].toInt()), "TestButton");
+            } else if (action == "editor test") {
+                // A test run inside the wait would ask between its codes.
+                form->findChild<QCheckBox*>(QStringLiteral("NextButton"))->setChecked(true);
+                QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("TestRemocon")),
+                                  Qt::LeftButton);
+            } else if (action == "editor learn") {
+                QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("AddRemokon")),
+                                  Qt::LeftButton);
+            }
+        });
+        // Through QAbstractButton::click(), which allows for a button deleted by its click.
+        sending->findChild<QPushButton*>(QStringLiteral("TestButton"))->click();
+        QVERIFY(acted);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(rows(list), left);
+        const std::vector<QString> texts = messages->texts();
+        QCOMPARE(QStringList(texts.begin(), texts.end()), shown);
+        // One exchange only: the unit saw the one 't' of the first send.
+        QCOMPARE(sim.remoconBytes(), QByteArray("74"));
+        QCOMPARE(sending.isNull(), action == "delete 1" || action == "delete 2 1" ||
+                                       action.startsWith(QStringLiteral("delete all")));
+        // The window still works: a later test sends again.
+        const int before = int(sim.remoconBytes().size());
+        if (list->RowCount() > 0) {
+            press(list->RowAt(0), "TestButton");
+            QCOMPARE(int(sim.remoconBytes().size()), before + 2);
+        }
     }
 
     // "再学習" replaces the code only; memo and place stay. A failed learn changes nothing.

@@ -5,11 +5,13 @@
 #include "EditCommandForm.h"
 #include "EditorTestSupport.h"
 #include "RemoconBaseFrame.h"
+#include "WorkerStart.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 #include <memory>
 
@@ -167,6 +169,53 @@ private slots:
         QCOMPARE(messages->texts(),
                  (std::vector<QString>{QStringLiteral(u"次の送信"), QStringLiteral(u"次の送信")}));
         QCOMPARE(messages->shown()[0].caption, QString());
+    }
+
+    // "次の送信を待つ" is looked at after each code: unchecked while the first box is up,
+    // the rest follows with a pause; checked while the first pause runs, the next gap asks.
+    void nextSendReadAfterEachCode_data() {
+        QTest::addColumn<bool>("checkedAtStart");
+        QTest::addColumn<int>("boxes");
+        QTest::newRow("unchecked at the first box") << true << 1;
+        QTest::newRow("checked during the first send") << false << 1;
+    }
+
+    void nextSendReadAfterEachCode() {
+        QFETCH(bool, checkedAtStart);
+        QFETCH(int, boxes);
+        kiki::test::SimProcess sim;
+        QVERIFY(sim.ready());
+        kiki::test::useSimulator(home, sim);
+        openWithCodes(3, checkedAtStart ? "NextButton" : nullptr);
+        auto* next = form->findChild<QCheckBox*>(QStringLiteral("NextButton"));
+        messages->whileShown(QStringLiteral(u"次の送信"), [next] { next->setChecked(false); });
+        if (!checkedAtStart) {
+            // Checked once the first code is on its way.
+            QTimer::singleShot(0, form.get(), [next] { next->setChecked(true); });
+        }
+        test();
+        QCOMPARE(sim.remoconBytes(), sends({0, 1, 2}));
+        QCOMPARE(int(messages->texts().size()), boxes);
+    }
+
+    // A held-down sender whose thread cannot be created sends nothing, shows nothing and
+    // gives the window back at once.
+    void heldDownWorkerThatCannotStart() {
+        kiki::test::SimProcess sim;
+        QVERIFY(sim.ready());
+        kiki::test::useSimulator(home, sim);
+        openWithCodes(1, "StillStop");
+        kiki::device::injectWorkerStartFailures(1);
+        test();
+        kiki::device::injectWorkerStartFailures(0);
+        QVERIFY(messages->shown().empty());
+        QCOMPARE(sim.remoconBytes(), QByteArray());
+        // The next held-down play works again.
+        messages->whileShown(QStringLiteral(u"止める"), [&] {
+            QVERIFY(QTest::qWaitFor([&] { return !sim.remoconBytes().isEmpty(); }, 5000));
+        });
+        test();
+        QVERIFY(sim.remoconBytes().startsWith(sends({0})));
     }
 
     // Without "次の送信を待つ" the codes follow each other with a pause of 50 ms.
