@@ -133,15 +133,15 @@ bool soundRle(const Bytes& d, int64_t at, int64_t end, int64_t width, int64_t he
 // Fields that decoding does not use (the file size in the file header, the image size and
 // the densities in the info header) are no reason to refuse a picture; what is judged is
 // what the decoder reads: the header, the palette, the pixel data and its compression.
-bool isSoundBmp(QByteArrayView data) {
+std::optional<QSize> soundBmpSize(QByteArrayView data) {
     const Bytes d(data);
     if (!d.has(0, 18) || d.u8(0) != 'B' || d.u8(1) != 'M') {
-        return false;
+        return std::nullopt;
     }
     const int64_t offset = d.u32(10);
     const int64_t headerSize = d.u32(14);
     if (offset >= d.size()) {
-        return false;
+        return std::nullopt;
     }
 
     int64_t width = 0;
@@ -153,27 +153,27 @@ bool isSoundBmp(QByteArrayView data) {
     int64_t paletteEntry = 4;
     if (headerSize == 12) { // OS/2 1.x and Windows 2 core header
         if (!d.has(14, 12) || d.u16(22) != 1) {
-            return false;
+            return std::nullopt;
         }
         width = d.u16(18);
         height = d.u16(20);
         bits = d.u16(24);
         paletteEntry = 3;
         if (bits != 1 && bits != 4 && bits != 8 && bits != 24) {
-            return false;
+            return std::nullopt;
         }
         // The palette runs up to the pixels; it may hold fewer colours than the bits allow.
         if (bits <= 8) {
             colours = std::min<int64_t>(1ll << bits, (offset - paletteAt) / paletteEntry);
             if (colours < 1) {
-                return false;
+                return std::nullopt;
             }
         }
     } else if (headerSize == 40 || headerSize == 52 || headerSize == 56 || headerSize == 64 ||
                headerSize == 108 || headerSize == 124) {
         // 64 is the OS/2 2.x header: the Windows fields first, then its own, never masks.
         if (!d.has(14, headerSize) || d.u16(26) != 1) {
-            return false;
+            return std::nullopt;
         }
         width = d.i32(18);
         height = d.i32(22);
@@ -181,63 +181,70 @@ bool isSoundBmp(QByteArrayView data) {
         compression = d.u32(30);
         const int64_t used = d.u32(46);
         if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) {
-            return false;
+            return std::nullopt;
         }
         if (bits <= 8) {
             if (used > (1ll << bits)) {
-                return false;
+                return std::nullopt;
             }
             colours = used == 0 ? (1ll << bits) : used;
         }
         if (compression == BiBitfields && headerSize != 64) {
             if (bits != 16 && bits != 32) {
-                return false;
+                return std::nullopt;
             }
             const int64_t masksAt = 14 + 40;
             if (!d.has(masksAt, 12)) {
-                return false;
+                return std::nullopt;
             }
             if (!soundMasks(d.u32(masksAt), d.u32(masksAt + 4), d.u32(masksAt + 8), bits)) {
-                return false;
+                return std::nullopt;
             }
             if (headerSize == 40) {
                 paletteAt += 12;
             }
         } else if (compression == BiRle8) {
             if (bits != 8 || height < 0) {
-                return false;
+                return std::nullopt;
             }
         } else if (compression == BiRle4) {
             if (bits != 4 || height < 0) {
-                return false;
+                return std::nullopt;
             }
         } else if (compression != BiRgb) {
-            return false;
+            return std::nullopt;
         }
     } else {
-        return false;
+        return std::nullopt;
     }
 
     height = std::abs(height);
     if (width <= 0 || height <= 0 || width > MaxBitmapSide || height > MaxBitmapSide ||
         width * height * 4 > MaxBitmapBytes) {
-        return false;
+        return std::nullopt;
     }
     if (colours > 0 && paletteAt + colours * paletteEntry > offset) {
-        return false;
+        return std::nullopt;
     }
 
+    const QSize size(static_cast<int>(width), static_cast<int>(height));
     if (compression == BiRle8 || compression == BiRle4) {
-        return soundRle(d, offset, d.size(), width, height, compression == BiRle4, colours);
+        return soundRle(d, offset, d.size(), width, height, compression == BiRle4, colours)
+                   ? std::optional(size)
+                   : std::nullopt;
     }
     const int64_t stride = (width * bits + 31) / 32 * 4;
     if (!d.has(offset, stride * height)) {
-        return false;
+        return std::nullopt;
     }
-    if (bits <= 8) {
-        return indexesInPalette(d, offset, stride, width, height, bits, colours);
+    if (bits <= 8 && !indexesInPalette(d, offset, stride, width, height, bits, colours)) {
+        return std::nullopt;
     }
-    return true;
+    return size;
+}
+
+bool isSoundBmp(QByteArrayView data) {
+    return soundBmpSize(data).has_value();
 }
 
 QImage readBmpData(QByteArrayView data) {

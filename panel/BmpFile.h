@@ -2,7 +2,9 @@
 // Loading a panel bitmap from outside: only a sound Windows BMP is accepted.
 #include <QByteArrayView>
 #include <QImage>
+#include <QSize>
 #include <QString>
+#include <optional>
 
 namespace kiki::panel {
 
@@ -14,6 +16,8 @@ inline constexpr qint64 MaxBitmapBytes = 256LL * 1024 * 1024; // decoded, 4 byte
 // compression, pixel data that is all there, palette indexes inside the palette, RLE data
 // inside the picture. Fields the decoder does not use are not judged.
 bool isSoundBmp(QByteArrayView data);
+// The picture size of a sound BMP, from the same checks without decoding the pixels.
+std::optional<QSize> soundBmpSize(QByteArrayView data);
 
 // The picture of BMP bytes, or a null image when they are not a sound BMP.
 QImage readBmpData(QByteArrayView data);

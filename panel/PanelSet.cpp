@@ -222,16 +222,21 @@ private:
                     u"ヴァントレルのフォルダーに「%1」がありません（反映されていません）")
                     .arg(name)};
         }
-        const files::ReadResult copy = files::readRegularFile(
-            folders::toPath(publish_.path(found)), std::max<int64_t>(limit, bytes.size()));
-        if (copy.status != files::ReadStatus::Ok) {
+        const std::filesystem::path path = folders::toPath(publish_.path(found));
+        // A copy of another size differs without being read.
+        std::error_code ec;
+        const bool regular = std::filesystem::is_regular_file(path, ec);
+        const auto size = regular ? std::filesystem::file_size(path, ec) : 0;
+        const bool sameSize = !regular || ec || size == static_cast<uintmax_t>(bytes.size());
+        if (sameSize && files::readRegularFile(path, std::max<int64_t>(limit, bytes.size()),
+                                               publishBuffer_) != files::ReadStatus::Ok) {
             return PanelProblem{
                 {},
                 -1,
                 QStringLiteral("published-differs"),
                 QStringLiteral(u"ヴァントレルのフォルダーの「%1」が読めません").arg(found)};
         }
-        if (copy.bytes != bytes) {
+        if (!sameSize || publishBuffer_ != bytes) {
             return PanelProblem{{},
                                 -1,
                                 QStringLiteral("published-differs"),
@@ -253,25 +258,25 @@ private:
         if (found.isEmpty()) {
             return info;
         }
-        const files::ReadResult file =
-            files::readRegularFile(folders::toPath(work_.path(found)), MaxBitmapBytes + 65536);
-        if (file.status == files::ReadStatus::Missing) {
+        const files::ReadStatus status = files::readRegularFile(
+            folders::toPath(work_.path(found)), MaxBitmapBytes + 65536, bitmapBuffer_);
+        if (status == files::ReadStatus::Missing) {
             return info;
         }
         info.state = BitmapInfo::State::Unreadable;
-        if (file.status != files::ReadStatus::Ok) {
+        if (status != files::ReadStatus::Ok) {
             return info;
         }
         info.present = true;
-        // Decoded as opening the panel decodes it: only a picture the editor can load passes.
-        const QImage picture = readBmpData(file.bytes);
-        if (!picture.isNull()) {
+        // The checks a picture passes before it is decoded, and the size from its header:
+        // decoding every pixel would cost more than all the rest.
+        if (const std::optional<QSize> size = soundBmpSize(bitmapBuffer_)) {
             info.state = BitmapInfo::State::Sound;
-            info.width = picture.width();
-            info.height = picture.height();
+            info.width = size->width();
+            info.height = size->height();
         }
         if (comparePublished_) {
-            info.published = comparePublished(found, file.bytes, MaxBitmapBytes + 65536);
+            info.published = comparePublished(found, bitmapBuffer_, MaxBitmapBytes + 65536);
         }
         return info;
     }
@@ -282,21 +287,22 @@ private:
         entry.identifier =
             file.mid(tablePrefix.size(), file.size() - tablePrefix.size() - tableSuffix.size());
         const std::filesystem::path path = folders::toPath(work_.path(file));
-        const files::ReadResult read = files::readRegularFile(path, MaxTableFileBytes);
-        if (read.status != files::ReadStatus::Ok) {
+        if (files::readRegularFile(path, MaxTableFileBytes, tableBuffer_) !=
+            files::ReadStatus::Ok) {
             add(file, -1, QStringLiteral("table-unreadable"), tableFaultText());
             report_.panels.push_back(std::move(entry));
             return;
         }
         if (comparePublished_) {
-            if (auto p = comparePublished(file, read.bytes, MaxTableFileBytes)) {
+            if (auto p = comparePublished(file, tableBuffer_, MaxTableFileBytes)) {
                 add(file, -1, p->code, p->text);
             }
         }
 
         CPanelTable table;
         quiet_.clear();
-        const QString result = table.ReadTableData(path, bytesOf(read.bytes));
+        const std::string_view data = bytesOf(tableBuffer_);
+        const QString result = table.ReadTableData(path, data);
         if (!result.isEmpty()) {
             add(file, -1, QStringLiteral("table-unreadable"), result);
             report_.panels.push_back(std::move(entry));
@@ -315,14 +321,13 @@ private:
         if (!canonical) {
             add(file, -1, QStringLiteral("not-canonical"),
                 QStringLiteral(u"保存できません：") + tooManyExternalProgramsText());
-        } else if (*canonical != bytesOf(read.bytes) &&
-                   !isNewPanelForm(*canonical, bytesOf(read.bytes))) {
+        } else if (*canonical != data && !isNewPanelForm(*canonical, data)) {
             add(file, -1, QStringLiteral("not-canonical"),
                 QStringLiteral(
                     u"次の保存でテーブルファイルが書き換わります（正規の形ではありません）"));
         }
 
-        checkCells(file, table, bytesOf(read.bytes), entry);
+        checkCells(file, table, data, entry);
         report_.panels.push_back(std::move(entry));
     }
 
@@ -461,6 +466,10 @@ private:
     // read, and recorded as a problem.
     ScriptedMessageBox quiet_{MessageBox::Answer::Yes};
     std::map<QString, BitmapInfo> bitmaps_;
+    // Kept from file to file: a fresh buffer for each would cost more than the reading.
+    QByteArray tableBuffer_;
+    QByteArray bitmapBuffer_;
+    QByteArray publishBuffer_;
     // bitmap (folded) -> its name in the folder and the panels that name it
     std::map<QString, std::pair<QString, QStringList>> users_;
     PanelSetReport report_;

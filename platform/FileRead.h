@@ -23,4 +23,8 @@ struct ReadResult {
 // The bytes of the regular file at path, when it holds at most maxBytes.
 ReadResult readRegularFile(const std::filesystem::path& path, int64_t maxBytes);
 
+// The same read into a buffer whose storage is kept from one read to the next, for callers
+// that read many files in a row; bytes is empty unless the result is Ok.
+ReadStatus readRegularFile(const std::filesystem::path& path, int64_t maxBytes, QByteArray& bytes);
+
 } // namespace kiki::files

@@ -7,36 +7,54 @@ namespace kiki::files {
 
 ReadResult readRegularFile(const std::filesystem::path& path, int64_t maxBytes) {
     ReadResult r;
+    r.status = readRegularFile(path, maxBytes, r.bytes);
+    return r;
+}
+
+ReadStatus readRegularFile(const std::filesystem::path& path, int64_t maxBytes, QByteArray& bytes) {
+    bytes.resize(0);
     std::error_code ec;
     const auto status = std::filesystem::status(path, ec);
     if (ec || !std::filesystem::exists(status)) {
-        r.status = ReadStatus::Missing;
-        return r;
+        return ReadStatus::Missing;
     }
     if (!std::filesystem::is_regular_file(status)) {
-        r.status = ReadStatus::NotAFile;
-        return r;
+        return ReadStatus::NotAFile;
     }
     QFile file(QString::fromStdU16String(path.u16string()));
     if (!file.open(QIODevice::ReadOnly)) {
-        r.status = ReadStatus::Unreadable;
-        return r;
+        return ReadStatus::Unreadable;
     }
     if (file.size() > maxBytes) {
-        r.status = ReadStatus::TooLarge;
-        return r;
+        return ReadStatus::TooLarge;
     }
-    r.bytes = file.read(maxBytes + 1);
-    if (file.error() != QFileDevice::NoError) {
-        r.status = ReadStatus::Unreadable;
-        r.bytes = QByteArray();
-    } else if (r.bytes.size() > maxBytes) {
-        r.status = ReadStatus::TooLarge;
-        r.bytes = QByteArray();
-    } else {
-        r.status = ReadStatus::Ok;
+    // One byte more than allowed shows a file that grew past the limit.
+    bytes.resize(static_cast<qsizetype>(file.size()) + 1);
+    qsizetype done = 0;
+    for (;;) {
+        if (done == bytes.size()) {
+            if (done > maxBytes) {
+                bytes.resize(0);
+                return ReadStatus::TooLarge;
+            }
+            bytes.resize(done + 4096);
+        }
+        const qint64 n = file.read(bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            bytes.resize(0);
+            return ReadStatus::Unreadable;
+        }
+        if (n == 0) {
+            break;
+        }
+        done += static_cast<qsizetype>(n);
     }
-    return r;
+    if (done > maxBytes) {
+        bytes.resize(0);
+        return ReadStatus::TooLarge;
+    }
+    bytes.resize(done);
+    return ReadStatus::Ok;
 }
 
 } // namespace kiki::files
