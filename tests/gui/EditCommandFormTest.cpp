@@ -9,6 +9,7 @@
 #include "EditorTestSupport.h"
 #include "Folders.h"
 #include "PanelEditForm.h"
+#include "PanelEditFormPicture.h"
 #include "RemoconBaseFrame.h"
 #include "RemoconFrame.h"
 
@@ -1146,11 +1147,11 @@ private slots:
         QVERIFY(sim.ready());
         kiki::test::useSimulator(home, sim);
         const QString folder = home.documents();
-        QImage picture(80, 30, QImage::Format_RGB32);
-        picture.fill(Qt::white);
+        QImage white(80, 30, QImage::Format_RGB32);
+        white.fill(Qt::white);
         QFile bmp(QDir(folder).filePath(QStringLiteral("p.bmp")));
         QVERIFY(bmp.open(QIODevice::WriteOnly));
-        bmp.write(kiki::panel::bmpFileBytes(picture));
+        bmp.write(kiki::panel::bmpFileBytes(white));
         bmp.close();
         kiki::panel::CPanelTable table;
         table.Folder = kiki::folders::toPath(folder);
@@ -1165,7 +1166,8 @@ private slots:
         QVERIFY(panel.Bind(table));
         panel.show();
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
-        QTest::mouseMove(&panel, QPoint(20, 15));
+        QWidget* picture = panel.PictureWidget();
+        QTest::mouseMove(panel.windowHandle(), picture->mapTo(&panel, QPoint(20, 15)));
         QTRY_COMPARE(panel.HoverIndex(), 0);
 
         EditorShowCounter editors;
@@ -1181,7 +1183,8 @@ private slots:
                                   Qt::LeftButton);
                 // As the user clicks: through the window system, where a modal window
                 // blocks the windows under it.
-                QTest::mouseClick(panel.windowHandle(), Qt::LeftButton, {}, QPoint(60, 15));
+                QTest::mouseClick(panel.windowHandle(), Qt::LeftButton, {},
+                                  picture->mapTo(&panel, QPoint(60, 15)));
                 auto* cancel = panel.findChild<QPushButton*>(QStringLiteral("TyuusiButton"));
                 QTest::mouseClick(panel.windowHandle(), Qt::LeftButton, {},
                                   cancel->mapTo(&panel, cancel->rect().center()));
@@ -1192,7 +1195,7 @@ private slots:
             QTest::mouseClick(rows->RowAt(0)->findChild<QPushButton*>(QStringLiteral("TestButton")),
                               Qt::LeftButton);
         });
-        QTest::mouseClick(&panel, Qt::LeftButton, {}, QPoint(20, 15));
+        QTest::mouseClick(picture, Qt::LeftButton, {}, QPoint(20, 15));
 
         QVERIFY(editorShownDuring);
         QVERIFY(panelShownDuring);
