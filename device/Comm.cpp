@@ -8,7 +8,6 @@
 #include <QSerialPort>
 #include <QThread>
 #include <algorithm>
-#include <chrono>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -27,18 +26,6 @@ constexpr int UiSliceMs = 5;
 constexpr int WriteTimeoutMs = 2000;
 // How often a wait looks at a stop request it cannot be woken by.
 constexpr int StopLookMs = 100;
-
-int64_t steadyNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-void sleepNs(int64_t ns) {
-    if (ns > 0) {
-        QThread::usleep(static_cast<unsigned long>((ns + 999) / 1000));
-    }
-}
 
 bool onUiThread() {
     const QCoreApplication* app = QCoreApplication::instance();
@@ -130,18 +117,6 @@ void TComm::applyLineSettings() {
     serial_->setDataTerminalReady(true);
     serial_->setRequestToSend(true);
     serial_->clearError();
-}
-
-int64_t TComm::characterNs() const {
-    if (BaudRate <= 0) {
-        return 0;
-    }
-    const int data = (ByteSize & 0xFF) >= 5 && (ByteSize & 0xFF) <= 8 ? (ByteSize & 0xFF) : 8;
-    const int parity = (Parity & 0xFF) != 0 ? 1 : 0;
-    // In half bits, for one and a half stop bits.
-    const int stopHalves = (StopBits & 0xFF) == 1 ? 3 : (StopBits & 0xFF) == 2 ? 4 : 2;
-    const int64_t halfBits = 2 * (1 + data + parity) + stopHalves;
-    return halfBits * 500'000'000LL / BaudRate;
 }
 
 void TComm::drainOutput() {

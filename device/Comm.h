@@ -34,7 +34,7 @@ public:
     // than four digits is refused.
     bool Open();
     // Waits until what was written has left the line (at most a few character times more
-    // than its wire time; a stalled driver is given up on after two seconds), then closes.
+    // than its wire time; a stalled driver is given up on), then closes.
     // Closing puts the port's earlier settings back, and a byte still on its way would go out
     // with them.
     void Close();
@@ -68,24 +68,40 @@ private:
     bool openOnce(const QString& path);
     void applyLineSettings(); // after opening: purge, modem lines
 
+    // Waits until what was written has left the line, bounded by its wire time.
+    void drainOutput();
+    // Time one character takes on the line with the current settings, in nanoseconds.
+    int64_t characterNs() const;
+    static int64_t steadyNs();
+    static void sleepNs(int64_t ns);
+
     // The open line: QSerialPort with a lock on the node (Comm.cpp), or on Windows the
-    // port's Win32 handle and the bytes a wait has already taken from it (Comm_win.cpp).
+    // port's Win32 handle opened for overlapped I/O and the bytes a wait has already taken
+    // from it (Comm_win.cpp).
 #ifdef _WIN32
+    struct Io;
+    // A wait's read of one byte: start it, collect it (waiting for its cancel if asked).
+    bool startRead();
+    void finishRead(bool wait);
+    void cancelRead();
+    // Reads at most max of the bytes the driver already holds, never waiting for more.
+    unsigned long readQueued(char* out, unsigned long max);
+    // Moves every byte the driver holds into readAhead_.
+    void takeQueued();
+
     void* handle_ = nullptr;
+    Io* io_ = nullptr;
     std::string readAhead_;
 #else
     void waitOnce(int ms, const StopSignal* stop);
     void configure(QSerialPort& serial) const;
-    void drainOutput();
-    // Time one character takes on the line with the current settings, in nanoseconds.
-    int64_t characterNs() const;
 
     std::unique_ptr<QSerialPort> serial_;
     int lockFd_ = -1;
+#endif
     // When the last byte written will have left the line, at the earliest (steady clock, ns);
     // 0 when nothing was written since the port opened.
     int64_t outputDoneByNs_ = 0;
-#endif
     QString devicePath_;
     bool broken_ = false;
 };

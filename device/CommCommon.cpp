@@ -5,6 +5,9 @@
 #include "PortRef.h"
 #include "SettingsStore.h"
 
+#include <QThread>
+#include <chrono>
+
 #ifndef _WIN32
 #include <QSerialPort>
 #endif
@@ -46,6 +49,30 @@ bool TComm::Open() {
         }
     }
     return false;
+}
+
+int64_t TComm::steadyNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void TComm::sleepNs(int64_t ns) {
+    if (ns > 0) {
+        QThread::usleep(static_cast<unsigned long>((ns + 999) / 1000));
+    }
+}
+
+int64_t TComm::characterNs() const {
+    if (BaudRate <= 0) {
+        return 0;
+    }
+    const int data = (ByteSize & 0xFF) >= 5 && (ByteSize & 0xFF) <= 8 ? (ByteSize & 0xFF) : 8;
+    const int parity = (Parity & 0xFF) != 0 ? 1 : 0;
+    // In half bits, for one and a half stop bits.
+    const int stopHalves = (StopBits & 0xFF) == 1 ? 3 : (StopBits & 0xFF) == 2 ? 4 : 2;
+    const int64_t halfBits = 2 * (1 + data + parity) + stopHalves;
+    return halfBits * 500'000'000LL / BaudRate;
 }
 
 bool TComm::WriteByte(uint8_t byte) {

@@ -94,7 +94,7 @@ LearnResult learn(const PortRef& port, const std::function<bool()>& stopRequeste
     }
 
     // A stop that wakes the wait needs no looks in between; otherwise look every slice.
-    const int slice = stop != nullptr && stop->waitHandle() >= 0 ? WokenSliceMs : FrameSliceMs;
+    const int slice = stop != nullptr && stop->wakesWaits() ? WokenSliceMs : FrameSliceMs;
     std::string frame;
     frame.reserve(FrameBytes);
     for (;;) {

@@ -48,7 +48,7 @@ struct LearnResult {
 // frame; true ends the exchange with "中止されました".
 LearnResult RemoconLearn(const PortRef& port, const std::function<bool()>& stopRequested);
 // The same with a stop that wakes the wait at once: between the bytes of the unit the
-// exchange sleeps, with no look every 100 ms (POSIX; elsewhere it looks every 100 ms).
+// exchange sleeps, with no look every 100 ms.
 LearnResult RemoconLearn(const PortRef& port, const StopSignal& stop);
 
 // Sends one learned code (its 480-character text) through output port portIndex (0 to 3):

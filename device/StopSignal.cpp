@@ -2,7 +2,9 @@
 
 #include <QtGlobal>
 
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <unistd.h>
 #endif
@@ -10,7 +12,10 @@
 namespace kiki::device {
 
 StopSignal::StopSignal() {
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+    // Manual reset: once set it wakes every wait that comes after, as the flag does.
+    event_ = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+#else
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
         readEnd_ = fds[0];
@@ -20,7 +25,11 @@ StopSignal::StopSignal() {
 }
 
 StopSignal::~StopSignal() {
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+    if (event_ != nullptr) {
+        ::CloseHandle(static_cast<HANDLE>(event_));
+    }
+#else
     if (readEnd_ >= 0) {
         ::close(readEnd_);
         ::close(writeEnd_);
@@ -30,7 +39,11 @@ StopSignal::~StopSignal() {
 
 void StopSignal::request() {
     requested_.store(true);
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+    if (event_ != nullptr) {
+        ::SetEvent(static_cast<HANDLE>(event_));
+    }
+#else
     if (writeEnd_ >= 0) {
         const char c = 1;
         // A full pipe already wakes every wait; nothing more to do then.

@@ -17,14 +17,19 @@ public:
     void request();
     bool requested() const { return requested_.load(); }
 
-    // What a wait watches besides the port: readable once the stop is requested (POSIX);
-    // -1 where waits cannot watch it and look at requested() every 100 ms instead.
+    // What a wait watches besides the port, set once the stop is requested: a pipe's read
+    // end that becomes readable (POSIX; -1 elsewhere), a manual-reset event (Windows, as a
+    // HANDLE; null elsewhere).
     int waitHandle() const { return readEnd_; }
+    void* waitEvent() const { return event_; }
+    // False when neither could be made: waits then look at requested() every 100 ms.
+    bool wakesWaits() const { return readEnd_ >= 0 || event_ != nullptr; }
 
 private:
     std::atomic<bool> requested_{false};
     int readEnd_ = -1;
     int writeEnd_ = -1;
+    void* event_ = nullptr;
 };
 
 } // namespace kiki::device

@@ -139,18 +139,20 @@ device::LearnResult learn(const device::PortRef& port) {
         }
     }
 #else
-    // Windows cannot wait on a pipe and a flag at once: standard input is looked at every
-    // 100 ms. A pipe has ended once its writer has closed it; a file ends at once, as on
-    // POSIX; a console is left to Ctrl-C.
+    // Windows cannot wait on a pipe together with the exchange: a pipe is looked at every
+    // 100 ms, and has ended once its writer has closed it. A file ends at once, as on POSIX;
+    // a console is left to Ctrl-C, and the wait then sleeps until the exchange ends.
     HANDLE in = ::GetStdHandle(STD_INPUT_HANDLE);
     const DWORD type =
         in == nullptr || in == INVALID_HANDLE_VALUE ? FILE_TYPE_UNKNOWN : ::GetFileType(in);
     if (type == FILE_TYPE_DISK) {
         stop.request();
     }
+    const HANDLE ended = static_cast<HANDLE>(done.waitEvent());
     while (!done.requested()) {
         DWORD available = 0;
-        if (type == FILE_TYPE_PIPE && !stop.requested()) {
+        const bool watchPipe = type == FILE_TYPE_PIPE && !stop.requested();
+        if (watchPipe) {
             if (!::PeekNamedPipe(in, nullptr, 0, nullptr, &available, nullptr)) {
                 stop.request();
             } else if (available > 0) {
@@ -159,7 +161,11 @@ device::LearnResult learn(const device::PortRef& port) {
                 ::ReadFile(in, buf, std::min<DWORD>(available, sizeof buf), &n, nullptr);
             }
         }
-        ::Sleep(100);
+        if (ended != nullptr) {
+            ::WaitForSingleObject(ended, watchPipe ? 100 : INFINITE);
+        } else {
+            ::Sleep(100);
+        }
     }
 #endif
     worker->wait();
