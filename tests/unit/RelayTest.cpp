@@ -65,11 +65,13 @@ TEST_P(RelayActions, SendTheirBytes) {
     const int descriptors = test::openDescriptors();
     EXPECT_EQ(RelayTest(row.number, row.action, PortRef::device(sim.relay), nullptr), row.sent);
     EXPECT_EQ(test::openDescriptors(), descriptors);
-    EXPECT_TRUE(test::opensAgain(sim.relay));
     if (row.bytes.isEmpty()) {
         QThread::msleep(100); // room for a stray byte to arrive
     }
     EXPECT_EQ(sim.relayBytesAtLeast(static_cast<int>(row.bytes.size())), row.bytes);
+    // Only once the board has the bytes: a new Open purges the port, and on a
+    // pseudo-terminal that also drops what the board's side has not read yet.
+    EXPECT_TRUE(test::opensAgain(sim.relay));
     EXPECT_EQ(boxes.shown, row.shown);
 }
 
