@@ -3,11 +3,14 @@
 #include "SettingsStore.h"
 #include "SimProcess.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace kiki::device {
 namespace {
@@ -148,6 +151,37 @@ TEST(CommTest, InQueueCountSeesWhatTheDriverHoldsAndOpenPurgesIt) {
     unsigned char b[4] = {};
     EXPECT_EQ(c.Read(b, 4), 1);
     EXPECT_EQ(b[0], 'Y');
+}
+
+// Waits whose deadline passes while the unit is sending give their pending read back; a byte
+// that arrives just then must still be read, once and in its place.
+TEST(CommTest, ShortWaitsLoseNoByteOfAFrame) {
+    SimProcess sim({"--learn-delay", "50"});
+    ASSERT_TRUE(sim.ready());
+    TComm c;
+    setLine(c);
+    c.SetDevicePath(sim.remocon);
+    ASSERT_TRUE(c.Open());
+    ASSERT_TRUE(c.WriteByte('r'));
+    // 'Y', then 'S', the 240 bytes 00 to EF and 'E'.
+    constexpr int Expected = 1 + 242;
+    std::string got;
+    QElapsedTimer t;
+    t.start();
+    while (static_cast<int>(got.size()) < Expected && t.elapsed() < 10000 && !c.LineBroken()) {
+        if (c.WaitForInput(1)) {
+            char buf[Expected] = {};
+            const int want = std::min(c.InQueueCount(), Expected - static_cast<int>(got.size()));
+            got.append(buf, static_cast<size_t>(c.Read(buf, want)));
+        }
+    }
+    ASSERT_EQ(got.size(), static_cast<size_t>(Expected));
+    EXPECT_EQ(got.substr(0, 2), "YS");
+    EXPECT_EQ(got.back(), 'E');
+    for (int i = 0; i < 240; ++i) {
+        ASSERT_EQ(static_cast<unsigned char>(got[2 + i]), i) << "byte " << i;
+    }
+    EXPECT_FALSE(c.WaitForInput(100));
 }
 
 } // namespace
