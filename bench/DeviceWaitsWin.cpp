@@ -3,8 +3,10 @@
 // process. Under Wine run it through scripts/wine-run --sim (the simulator on the Linux
 // side):
 //
-//   scripts/wine-run --path QTBIN --path RUNTIME --sim build/default/tools/sim/kikipanel-sim \
-//       -- build/windows/tests/unit/device_waits_win.exe [IDLE_SECONDS]
+//   scripts/wine-run --path QTBIN --path RUNTIME --sim build/default/tools/sim/kikipanel-sim
+//       -- build/windows/device_waits_win.exe [IDLE_SECONDS]
+//
+// (one command line; the folders are those of the tests' command, ctest -V -N).
 //
 // Prints one line per figure. Not a test: it asserts nothing and CTest does not run it.
 #include "RemoconProtocol.h"
