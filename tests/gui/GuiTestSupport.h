@@ -39,6 +39,8 @@ public:
     explicit ModalWatchdog(int limitMs = 5000);
     int strays() const { return strays_; }
     void clear() { strays_ = 0; }
+    // A test that closes its own windows gives them as long as it needs.
+    void setLimit(int limitMs) { limitMs_ = limitMs; }
 
 private:
     void check();
