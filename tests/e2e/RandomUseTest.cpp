@@ -486,7 +486,9 @@ private:
         }
         files.sort();
         for (const QString& f : files) {
+            // A save that writes the same bytes is still a save: the time tells it.
             hash.addData(f.toUtf8());
+            hash.addData(QByteArray::number(QFileInfo(f).lastModified().toMSecsSinceEpoch()));
             hash.addData(readFileBytes(f));
         }
         return hash.result();
