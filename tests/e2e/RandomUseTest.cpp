@@ -34,6 +34,7 @@
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QTabWidget>
+#include <QThread>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -140,6 +141,9 @@ public:
     int actionsDone() const { return done_; }
     QString failure() const { return failure_; }
     int questions() const { return questions_; }
+    // What the run reached: panel editors opened, registrations and labels accepted.
+    int editorsOpened() const { return editorsOpened_; }
+    int changesAccepted() const { return changesTotal_; }
 
     MessageBox::Answer show(QWidget*, MessageBox::Kind kind, const QString& caption,
                             const QString& text) override {
@@ -182,6 +186,15 @@ private:
     // steps inside that window's event loop.
     void tick() {
         lastTick_ = now();
+        // A click through the window system lets QtTest process events before it returns;
+        // a step then would act while the last one is only half done (a closed editor's
+        // caller not yet back), which no user can do. Steps run in a window's own event
+        // loop only.
+        const int level = QThread::currentThread()->loopLevel();
+        if (!acting_.empty() && acting_.back() >= level) {
+            QTimer::singleShot(1, this, [this] { tick(); });
+            return;
+        }
         watchWindows();
         if (++ticks_ % 4 == 0) {
             checkFiles();
@@ -195,7 +208,9 @@ private:
         pending_ = 0;
         QTimer::singleShot(next + pause, this, [this] { tick(); });
         ++done_;
+        acting_.push_back(level);
         act();
+        acting_.pop_back();
     }
 
     QWidget* top() const {
@@ -254,8 +269,28 @@ private:
         }
         const int roll = static_cast<int>(rng_.bounded(100));
         auto* editor = qobject_cast<TPanelEditFm*>(window);
-        if (editor && roll < 30) {
-            clickPicture(editor, roll < 22 ? Qt::LeftButton : Qt::RightButton);
+        if (editor) {
+            // The panel editor's three buttons all end or save the session: most of what a
+            // user does there is on the picture.
+            if (roll < 62) {
+                clickPicture(editor, roll < 50 ? Qt::LeftButton : Qt::RightButton);
+            } else if (roll < 70) {
+                clickAButton(window);
+            } else if (roll < 85) {
+                pressAKey(window);
+            } else if (roll < 88) {
+                note(QStringLiteral("close box of the panel editor"));
+                window->close();
+            } else if (roll < 90) {
+                changeTheUnit();
+            } else {
+                pending_ = static_cast<int>(rng_.bounded(100, 600));
+                note(QStringLiteral("wait %1 ms").arg(pending_));
+            }
+        } else if (qobject_cast<TEditCommandFm*>(window) && roll < 20) {
+            // The kind of command decides which controls there are: learns and sends only
+            // come with the learned-remote kind.
+            stepAList(window);
         } else if (window == &main_ && roll < 20) {
             mainWindowStep(roll);
         } else if (roll < 55) {
@@ -291,7 +326,7 @@ private:
         }
         QAbstractButton* b = buttons[rng_.bounded(static_cast<quint32>(buttons.size()))];
         // The settings button only acts with Shift held.
-        const bool shift = rng_.bounded(4) == 0;
+        const bool shift = rng_.bounded(10) == 0;
         note(QStringLiteral("click %1%2").arg(describe(b), shift ? QStringLiteral(" +Shift") : ""));
         QTest::mouseClick(b, Qt::LeftButton, shift ? Qt::ShiftModifier : Qt::NoModifier,
                           b->rect().center());
@@ -380,6 +415,9 @@ private:
                 note(QStringLiteral("click 開く"));
                 clickButton(&main_, "OpenButton");
             }
+        } else if (list && list->count() > 2 && roll % 3 != 0) {
+            note(QStringLiteral("tab 1"));
+            tabs->setCurrentIndex(1);
         } else {
             // A whole new panel, typed as a user types it: most runs need a panel to edit.
             static const char* ids[] = {"A", "B", "a", "L"};
@@ -432,11 +470,13 @@ private:
                         return;
                     }
                     ++changes_;
+                    ++changesTotal_;
                     note(QStringLiteral("  %1 accepted").arg(dialog->windowTitle()));
                 });
             }
             if (auto* editor = qobject_cast<TPanelEditFm*>(w)) {
                 editor_ = editor;
+                ++editorsOpened_;
                 changes_ = savedUpTo_ = discardedUpTo_ = 0;
                 tables_ = workTables();
                 note(QStringLiteral("  the panel editor opened: ") + editor->windowTitle());
@@ -587,7 +627,10 @@ private:
     int ticks_ = 0;
     int pending_ = 0;
     int questions_ = 0;
+    int editorsOpened_ = 0;
+    int changesTotal_ = 0;
     int windDownTicks_ = 0;
+    std::vector<int> acting_; // event loop levels of the actions under way
     bool windingDown_ = false;
     QRandomGenerator rng_;
     SimProcess& sim_;
@@ -646,9 +689,10 @@ private slots:
         clock.start();
         RandomUser user(seed, actions, *sim, *form, home.settingsFile());
         const bool ok = user.run();
-        qInfo("seed %u: %d actions, %d questions, %.1f s", seed, user.actionsDone(),
-              user.questions(), static_cast<double>(clock.elapsed()) / 1000.0);
-        if (!ok) {
+        qInfo("seed %u: %d actions, %d questions, %d panel editors, %d changes accepted, %.1f s",
+              seed, user.actionsDone(), user.questions(), user.editorsOpened(),
+              user.changesAccepted(), static_cast<double>(clock.elapsed()) / 1000.0);
+        if (!ok || !qEnvironmentVariableIsEmpty("KIKI_RANDOM_USE")) {
             // In full: QtTest cuts a long failure message short.
             std::fprintf(stderr, "%s", user.report().toUtf8().constData());
         }
