@@ -15,6 +15,7 @@
 #include <array>
 #include <climits>
 #include <optional>
+#include <span>
 #include <utility>
 
 namespace kiki::panel {
@@ -88,8 +89,13 @@ std::vector<std::string_view> splitPieces(std::string_view line, std::string_vie
 
 // First word of a body line: its first run of bytes other than space, CR and LF.
 std::string_view firstWord(std::string_view line) {
-    const auto pieces = splitPieces(line, " \r\n");
-    return pieces.empty() ? std::string_view() : pieces.front();
+    constexpr std::string_view blanks = " \r\n";
+    const size_t begin = line.find_first_not_of(blanks);
+    if (begin == std::string_view::npos) {
+        return {};
+    }
+    const size_t end = line.find_first_of(blanks, begin);
+    return line.substr(begin, end == std::string_view::npos ? std::string_view::npos : end - begin);
 }
 
 bool fitsInt32(int64_t v) {
@@ -268,12 +274,13 @@ QString CPanelTable::ReadTableData(const std::filesystem::path& path, std::strin
         return it != cellsByKey.end() && it->first == wanted ? it->second : -1;
     };
 
-    // For each key character, the leftmost cell with code 'R' + key in each row that has one;
-    // made at the first command line.
-    std::vector<std::vector<int32_t>> commandCells;
-    auto commandCellsOf = [&](char key) -> const std::vector<int32_t>& {
-        if (commandCells.empty()) {
-            commandCells.resize(256);
+    // For each key character, the leftmost cell with code 'R' + key in each row that has one,
+    // in row order; made at the first command line, in one piece (sorted by key, then index).
+    std::vector<std::pair<unsigned char, int32_t>> commandCells;
+    bool commandsIndexed = false;
+    auto commandCellsOf = [&](char key) {
+        if (!commandsIndexed) {
+            commandsIndexed = true;
             for (int32_t r = 0; r < Rows; ++r) {
                 std::array<bool, 256> seen{};
                 for (int32_t c = 0; c < Columns; ++c) {
@@ -282,12 +289,20 @@ QString CPanelTable::ReadTableData(const std::filesystem::path& path, std::strin
                     const auto k = static_cast<unsigned char>(code[1]);
                     if (code[0] == 'R' && !seen[k]) {
                         seen[k] = true;
-                        commandCells[k].push_back(index);
+                        commandCells.emplace_back(k, index);
                     }
                 }
             }
+            std::sort(commandCells.begin(), commandCells.end());
         }
-        return commandCells[static_cast<unsigned char>(key)];
+        const auto k = static_cast<unsigned char>(key);
+        const auto first = std::lower_bound(commandCells.begin(), commandCells.end(),
+                                            std::make_pair(k, INT32_MIN));
+        auto last = first;
+        while (last != commandCells.end() && last->first == k) {
+            ++last;
+        }
+        return std::span(first, last);
     };
 
     OtherRemoconData.clear();
@@ -341,12 +356,12 @@ QString CPanelTable::ReadTableData(const std::filesystem::path& path, std::strin
                 continue;
             }
             const std::string_view value = line->substr(2);
-            for (const int32_t index : commandCellsOf((*line)[0])) {
+            for (const auto& cell : commandCellsOf((*line)[0])) {
                 if (!store(value.size())) {
                     tooMuch = true;
                     return;
                 }
-                Buttons[static_cast<size_t>(index)].SetGaibuCommand(value);
+                Buttons[static_cast<size_t>(cell.second)].SetGaibuCommand(value);
             }
         }
     };

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QImage>
 #include <algorithm>
+#include <bitset>
 #include <cstdio>
 
 namespace kiki::panel {
@@ -19,13 +20,23 @@ namespace {
 
 // Text-mode output: every line end becomes CR LF on disk, whichever platform writes it.
 std::string withCrLf(const std::string& text) {
+    size_t lines = 0;
+    for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1)) {
+        ++lines;
+    }
     std::string out;
-    out.reserve(text.size() + static_cast<size_t>(std::count(text.begin(), text.end(), '\n')));
-    for (const char c : text) {
-        if (c == '\n') {
-            out.push_back('\r');
+    out.reserve(text.size() + lines);
+    // A line at a time: a table text is megabytes at most, but of short lines.
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t nl = text.find('\n', at);
+        if (nl == std::string::npos) {
+            out.append(text, at);
+            break;
         }
-        out.push_back(c);
+        out.append(text, at, nl - at);
+        out += "\r\n";
+        at = nl + 1;
     }
     return out;
 }
@@ -99,7 +110,7 @@ std::optional<std::string> CPanelTable::TableText(std::vector<CellCode>* newCode
     s += '\n';
     // Reading gives a key's lines to the first cell with that key; the others sharing it
     // (hand-edited files) hold nothing, and lines written for them would move onto it.
-    std::vector<bool> keyWritten(65536, false);
+    std::bitset<65536> keyWritten;
     for (const auto& b : Buttons) {
         if (!b.isLearnedRemote()) {
             continue;
@@ -111,17 +122,23 @@ std::optional<std::string> CPanelTable::TableText(std::vector<CellCode>* newCode
         }
         keyWritten[key] = true;
         // The value begins after the line's first "=": a key ending in "=" needs no other.
-        std::string lead = std::string("    ") + b.Code[0] + b.Code[1];
-        if (b.Code[1] != '=') {
-            lead += '=';
-        }
-        s += lead + '\'' + b.Memo + '\n';
+        const char leadBytes[] = {' ', ' ', ' ', ' ', b.Code[0], b.Code[1], '='};
+        const std::string_view lead(leadBytes, b.Code[1] != '=' ? 7 : 6);
+        s += lead;
+        s += '\'';
+        s += b.Memo;
+        s += '\n';
         const auto& ports = portNames();
         const size_t port = b.SendPort >= 0 && b.SendPort < 4 ? static_cast<size_t>(b.SendPort) : 0;
-        s += lead + "SendPort" + ports[port] + '\n';
+        s += lead;
+        s += "SendPort";
+        s += ports[port];
+        s += '\n';
         const int count = std::clamp(b.CodeCount, 0, MaxCodes);
         for (int i = 0; i < count; ++i) {
-            s += lead + b.Texts[static_cast<size_t>(i)] + '\n';
+            s += lead;
+            s += b.Texts[static_cast<size_t>(i)];
+            s += '\n';
         }
         s += '\n';
     }
