@@ -258,6 +258,16 @@ QImage readBmpData(QByteArrayView data) {
     // The size was checked above, before Qt allocates anything.
     QImageReader reader(&buffer, "bmp");
     reader.setAutoDetectImageFormat(false);
+    // Qt refuses to decode more than its default 128 MB; the size rule above admits up to
+    // MaxBitmapBytes, so the limit is raised to that once, for every reader.
+    static const bool limitRaised = [] {
+        constexpr qint64 mib = 1024 * 1024;
+        if (QImageReader::allocationLimit() < MaxBitmapBytes / mib + 1) {
+            QImageReader::setAllocationLimit(static_cast<int>(MaxBitmapBytes / mib + 1));
+        }
+        return true;
+    }();
+    Q_UNUSED(limitRaised);
     return reader.read();
 }
 

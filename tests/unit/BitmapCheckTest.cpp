@@ -334,3 +334,33 @@ TEST(BmpFiles, TestDataBitmapsLoad) {
 }
 
 } // namespace
+
+// The size rule admits pictures up to MaxBitmapBytes decoded; one past Qt's own default
+// limit of 128 MB (6000 x 6000, 24 bits: 144 MB decoded) must decode too, not come back
+// empty as a broken bitmap would.
+TEST(BmpData, PicturesTheSizeRuleAdmitsDecode) {
+    constexpr int32_t side = 6000;
+    constexpr int32_t stride = side * 3; // a multiple of 4
+    QByteArray file(54, '\0');
+    file.append(QByteArray(qsizetype{stride} * side, '\x40'));
+    const auto put32 = [&file](int at, int32_t v) {
+        for (int i = 0; i < 4; ++i) {
+            file[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+        }
+    };
+    file[0] = 'B';
+    file[1] = 'M';
+    put32(2, static_cast<int32_t>(file.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, side);
+    put32(22, side);
+    file[26] = 1;  // planes
+    file[28] = 24; // bits per pixel
+    put32(34, stride * side);
+    ASSERT_LE(int64_t{side} * side * 4, MaxBitmapBytes);
+    const QImage picture = readBmpData(file);
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), QSize(side, side));
+    EXPECT_EQ(qGray(picture.pixel(side - 1, side - 1)), 0x40);
+}
