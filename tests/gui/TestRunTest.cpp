@@ -75,7 +75,11 @@ private:
         cell.SetCode({'0', '0', ' ', ' '}, 0);
         cell.SendPort = 1;
         for (int i = 0; i < n; ++i) {
-            cell.AddLine("\t" + codeText(16 * i));
+            // Appended rather than "\t" + text: MinGW's GCC 12 warns wrongly (-Wrestrict)
+            // about the inserting operator+.
+            std::string line = "\t";
+            line += codeText(16 * i);
+            cell.AddLine(line);
         }
         openEditor(cell);
         if (option != nullptr) {
