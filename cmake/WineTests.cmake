@@ -34,3 +34,17 @@ foreach(dir IN LISTS KIKI_WINDOWS_DLL_DIRS)
 endforeach()
 list(APPEND _kiki_emulator --sim "${KIKI_HOST_SIM}" --)
 set(CMAKE_CROSSCOMPILING_EMULATOR "${_kiki_emulator}")
+
+# Qt's own Japanese texts where the program looks for them, translations/ beside it (the
+# package carries them there too): the cross-built Qt has none, and Debian's file is the same.
+set(_kiki_exe_dir "${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
+if(NOT _kiki_exe_dir)
+    set(_kiki_exe_dir "${CMAKE_BINARY_DIR}")
+endif()
+foreach(_kiki_qm "${_kiki_qtbin}/../translations/qtbase_ja.qm"
+        /usr/share/qt6/translations/qtbase_ja.qm)
+    if(EXISTS "${_kiki_qm}")
+        file(COPY "${_kiki_qm}" DESTINATION "${_kiki_exe_dir}/translations")
+        break()
+    endif()
+endforeach()
