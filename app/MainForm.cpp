@@ -6,6 +6,7 @@
 #include "Cp932.h"
 #include "Folders.h"
 #include "GridPicture.h"
+#include "Guide.h"
 #include "Keyboard.h"
 #include "MessageBox.h"
 #include "NewPanel.h"
@@ -19,6 +20,7 @@
 #include "UiFont.h"
 #include "ui_MainForm.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
@@ -171,6 +173,14 @@ TMainPanelFm::TMainPanelFm(QWidget* parent)
         edit->setAttribute(Qt::WA_InputMethodEnabled, false);
     }
     ui->BmpFileName->setInputMethodHints(Qt::ImhPreferLatin);
+
+    // F1 anywhere in the window opens the user's guide in the browser.
+    auto* guide = new QAction(this);
+    guide->setObjectName(QStringLiteral("GuideAction"));
+    guide->setShortcut(QKeySequence(Qt::Key_F1));
+    guide->setShortcutContext(Qt::WindowShortcut);
+    addAction(guide);
+    connect(guide, &QAction::triggered, this, [this] { kiki::openGuide(this); });
 
     FormCreate();
 }

@@ -1,5 +1,7 @@
 ; The kikipanel installer: per user, no administrator rights. Built by scripts/windows-build:
-;   makensis -DVERSION=0.1 -DSTAGE=<folder the program runs from> -DOUTFILE=<setup.exe> kikipanel.nsi
+;   makensis -INPUTCHARSET UTF8 -DVERSION=0.1 -DVERSION4=0.1.0.0 -DICON=<kikipanel.ico>
+;            -DSTAGE=<folder the program runs from> -DOUTFILE=<setup.exe> -DFILELIST=<nsh> kikipanel.nsi
+; The file is UTF-8 (the Start-menu entry of the guide has a Japanese name).
 Unicode true
 Target amd64-unicode
 SetCompressor /SOLID lzma
@@ -8,8 +10,14 @@ ManifestDPIAware true
 
 !include "MUI2.nsh"
 
+; The program's own icon for the installer and the uninstaller.
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
+
 !define APP "kikipanel"
 !define UNINST_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${APP}"
+!define GUIDE "kikipanel-guide.html"
+!define GUIDE_LINK "使い方"
 
 Name "${APP} ${VERSION}"
 OutFile "${OUTFILE}"
@@ -26,6 +34,14 @@ InstallDirRegKey HKCU "Software\${APP}" "InstallDir"
 !insertmacro MUI_LANGUAGE "Japanese"
 !insertmacro MUI_LANGUAGE "English"
 
+; The setup program's own version resource.
+VIProductVersion "${VERSION4}"
+VIFileVersion "${VERSION4}"
+VIAddVersionKey /LANG=0 "ProductName" "${APP}"
+VIAddVersionKey /LANG=0 "ProductVersion" "${VERSION}"
+VIAddVersionKey /LANG=0 "FileVersion" "${VERSION}"
+VIAddVersionKey /LANG=0 "FileDescription" "${APP} ${VERSION} のインストーラー"
+
 Function .onInit
     SetShellVarContext current
 FunctionEnd
@@ -39,11 +55,13 @@ Section "kikipanel"
     File /r "${STAGE}\*"
     WriteUninstaller "$INSTDIR\uninstall.exe"
     CreateDirectory "$SMPROGRAMS\${APP}"
-    CreateShortCut "$SMPROGRAMS\${APP}\${APP}.lnk" "$INSTDIR\${APP}.exe"
-    CreateShortCut "$SMPROGRAMS\${APP}\Uninstall ${APP}.lnk" "$INSTDIR\uninstall.exe"
+    CreateShortCut "$SMPROGRAMS\${APP}\${APP}.lnk" "$INSTDIR\${APP}.exe" "" "$INSTDIR\${APP}.exe" 0
+    CreateShortCut "$SMPROGRAMS\${APP}\${GUIDE_LINK}.lnk" "$INSTDIR\${GUIDE}"
+    CreateShortCut "$SMPROGRAMS\${APP}\Uninstall ${APP}.lnk" "$INSTDIR\uninstall.exe" "" "$INSTDIR\${APP}.exe" 0
     WriteRegStr HKCU "Software\${APP}" "InstallDir" "$INSTDIR"
-    WriteRegStr HKCU "${UNINST_KEY}" "DisplayName" "${APP}"
+    WriteRegStr HKCU "${UNINST_KEY}" "DisplayName" "${APP} ${VERSION}"
     WriteRegStr HKCU "${UNINST_KEY}" "DisplayVersion" "${VERSION}"
+    WriteRegStr HKCU "${UNINST_KEY}" "Publisher" "${APP}"
     WriteRegStr HKCU "${UNINST_KEY}" "InstallLocation" "$INSTDIR"
     WriteRegStr HKCU "${UNINST_KEY}" "DisplayIcon" "$INSTDIR\${APP}.exe"
     WriteRegStr HKCU "${UNINST_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
@@ -58,6 +76,7 @@ Section "Uninstall"
     Delete "$INSTDIR\uninstall.exe"
     RMDir "$INSTDIR"
     Delete "$SMPROGRAMS\${APP}\${APP}.lnk"
+    Delete "$SMPROGRAMS\${APP}\${GUIDE_LINK}.lnk"
     Delete "$SMPROGRAMS\${APP}\Uninstall ${APP}.lnk"
     RMDir "$SMPROGRAMS\${APP}"
     DeleteRegKey HKCU "${UNINST_KEY}"

@@ -1,11 +1,12 @@
-// Shows the command editor once for each option group, and the learning dialog while it
-// waits for the unit, and saves each window as a PNG: the pictures in docs/ come from here.
-// Run it on a real display or under Xvfb, e.g.
+// Shows the command editor once for each option group, the string input dialog with a label
+// typed, and the learning dialog while it waits for the unit, and saves each window as a PNG: the
+// pictures in docs/ come from here. Run it on a real display or under Xvfb, e.g.
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/default/tests/gui/editor_screenshots docs
 #include "CButtonInfo.h"
 #include "Cp932.h"
 #include "EditCommandForm.h"
 #include "GakusyuuForm.h"
+#include "InputStrForm.h"
 #include "MessageBox.h"
 #include "OptionModule.h"
 #include "SettingsStore.h"
@@ -13,6 +14,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -82,6 +84,10 @@ int main(int argc, char** argv) {
     CButtonInfo gaibu = cell("R   ", 8);
     gaibu.SetGaibuCommand(kiki::cp932::fromUtf8("C:\\Program Files\\Vantorel\\照明.exe /on"));
     ok &= saveEditor(gaibu, out, "command-editor-gaibu.png");
+
+    TInputStringFm input(nullptr);
+    input.VString()->setText(QStringLiteral(u"電源"));
+    ok &= save(input, out.filePath(QStringLiteral("input-string.png")));
 
     // The learning dialog waits for a unit that has not been shown a remote control yet.
     kiki::test::SimProcess sim({QStringLiteral("--learn-delay"), QStringLiteral("-1")});

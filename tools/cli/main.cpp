@@ -1,5 +1,6 @@
 // kikipanel-cli: the panel and device core without windows, for scripts and checks.
 #include "CliSupport.h"
+#include "VersionOption.h"
 
 #include <QCoreApplication>
 
@@ -50,7 +51,8 @@ Devices (--device PATH, or --com N for the device behind COMN in the settings):
       Test one relay of the relay board.
 
 Device commands print the exchange's error text and exit 1 on failure.
-Run "kikipanel-cli COMMAND --help" for the details of one command.)";
+Run "kikipanel-cli COMMAND --help" for the details of one command.
+"kikipanel-cli --version" prints the version.)";
 
 } // namespace
 
@@ -67,6 +69,10 @@ int main(int argc, char** argv) {
         args.first() == QLatin1String("-h")) {
         kiki::cli::out(QString::fromUtf8(Usage));
         return args.isEmpty() ? kiki::cli::ExitUsage : kiki::cli::ExitOk;
+    }
+    if (args.size() == 1 && args.first() == QLatin1String("--version")) {
+        kiki::printVersion("kikipanel-cli");
+        return kiki::cli::ExitOk;
     }
     const QString command = args.takeFirst();
     if (command == QLatin1String("table")) {
