@@ -166,6 +166,8 @@ TMainPanelFm::TMainPanelFm(QWidget* parent)
     connect(ui->OpenButton, &QPushButton::clicked, this, &TMainPanelFm::OpenButtonClick);
     connect(ui->OK_Button, &QPushButton::clicked, this, &TMainPanelFm::OK_ButtonClick);
     ui->FileName->installEventFilter(this);
+    // Enter in the list opens the selected panel, as "開く" does.
+    ui->FileListBox->installEventFilter(this);
     // The entries of a new panel are names and numbers: the input method starts closed,
     // and only the bitmap name may be switched to Japanese input.
     for (QLineEdit* edit :
@@ -283,6 +285,19 @@ void TMainPanelFm::closeEvent(QCloseEvent* event) {
 }
 
 bool TMainPanelFm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ui->FileListBox && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            // The item with the focus frame, when the list took the focus without a selection.
+            if (ui->FileListBox->selectedItems().isEmpty() && ui->FileListBox->currentItem()) {
+                ui->FileListBox->currentItem()->setSelected(true);
+            }
+            OpenButtonClick();
+            return true;
+        }
+        return QMainWindow::eventFilter(watched, event);
+    }
     if (watched == ui->FileName && event->type() == QEvent::FocusOut) {
         // Leaving the edit for another control, not switching to another window.
         const auto reason = static_cast<QFocusEvent*>(event)->reason();

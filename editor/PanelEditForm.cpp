@@ -3,7 +3,9 @@
 #include "BmpFile.h"
 #include "CPanelTable.h"
 #include "CellSummary.h"
+#include "CommandOverlay.h"
 #include "EditCommandForm.h"
+#include "EditorKeys.h"
 #include "Folders.h"
 #include "InputStrForm.h"
 #include "MessageBox.h"
@@ -11,6 +13,7 @@
 #include "UiFont.h"
 #include "ui_PanelEditForm.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -22,6 +25,7 @@
 #include <QToolTip>
 #include <QWindow>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -43,6 +47,11 @@ TPanelEditFm::TPanelEditFm(QWidget* owner)
     connect(ui->SaveButton, &QPushButton::clicked, this, &TPanelEditFm::SaveButtonClick);
     connect(ui->SaveQuit, &QPushButton::clicked, this, &TPanelEditFm::SaveQuitClick);
     connect(ui->TyuusiButton, &QPushButton::clicked, this, &TPanelEditFm::TyuusiButtonClick);
+    new kiki::editor::CommandView(this, ui->Picture, [this](int index) {
+        return Table ? &std::as_const(*Table).GetButton(index) : nullptr;
+    });
+    kiki::editor::installPanelEditorKeyHelp(this);
+    setToolTip(kiki::editor::panelEditorKeysHint());
 }
 
 TPanelEditFm::~TPanelEditFm() = default;
@@ -60,6 +69,8 @@ bool TPanelEditFm::Bind(kiki::panel::CPanelTable& table) {
         return false;
     }
     PanelImage = loaded.convertToFormat(QImage::Format_RGB32);
+    // A screen reader names the window after its panel; the caption stays as it is.
+    setAccessibleName(QFileInfo(kiki::folders::fromPath(table.TablePath)).fileName());
     UnlabelledCells.clear();
     ui->Picture->SetPicture(&PanelImage, table.GetButtonWidth(), table.GetButtonHeight(),
                             table.GetColumns(), table.GetRows());

@@ -319,7 +319,7 @@ private slots:
             QRegion repainted;
         };
         const Step steps[] = {
-            {{5, 5}, cell(0, 0)},                          // first highlight
+            {{5, 5}, QRegion()},                           // cell 0 is framed from the start
             {{35, 25}, QRegion()},                         // same cell: nothing
             {{45, 25}, QRegion(cell(0, 0)) + cell(1, 0)},  // across a boundary: two cells
             {{45, 35}, QRegion(cell(1, 0)) + cell(1, 1)},  // downwards
@@ -518,8 +518,9 @@ private slots:
         QCOMPARE(editor->HoverIndex(), cell);
     }
 
-    // The picture has the first focus, and no button is a default button: Enter neither
-    // saves nor (a second time) publishes, wherever the focus is.
+    // The picture has the first focus, and no button is a default button: Enter on a button
+    // neither saves nor (a second time) publishes. On the picture it opens the command editor
+    // (the keys' own test).
     void enterNeitherSavesNorPublishes() {
         openKinds();
         editor->activateWindow();
@@ -539,8 +540,8 @@ private slots:
 
         editor->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(editor.get()));
-        for (const char* name : {"", "SaveButton", "SaveQuit", "TyuusiButton"}) {
-            QWidget* focus = *name ? child<QWidget>(name) : picture();
+        for (const char* name : {"SaveButton", "SaveQuit", "TyuusiButton"}) {
+            QWidget* focus = child<QWidget>(name);
             focus->setFocus();
             QTRY_COMPARE(QApplication::focusWidget(), focus);
             for (const auto key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Return}) {

@@ -23,6 +23,7 @@
 #include <QScreen>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QToolTip>
 #include <QtTest>
 #include <cstdio>
 
@@ -154,6 +155,13 @@ int main(int argc, char** argv) {
                 }
             }
             shoot(QStringLiteral("panel-editor.png"), area);
+            // The view of every cell's command, shown and hidden by its key.
+            QToolTip::hideText();
+            editor->PictureWidget()->setFocus();
+            QTest::keyClick(editor->PictureWidget(), Qt::Key_F2);
+            hoverOver(editor, 2, 2);
+            shoot(QStringLiteral("command-view.png"), around(editor));
+            QTest::keyClick(editor->PictureWidget(), Qt::Key_F2);
             kiki::test::clickButton(editor, "SaveButton");
             kiki::test::clickButton(editor, "TyuusiButton");
         });
