@@ -3,6 +3,7 @@
 // a new panel drawn on the new-panel tab, labels written onto a panel in the editor, the
 // tooltip of a cell, and the main window with the panel listed and previewed.
 #include "BmpFile.h"
+#include "CommandOverlay.h"
 #include "Cp932.h"
 #include "Folders.h"
 #include "GridPicture.h"
@@ -155,13 +156,14 @@ int main(int argc, char** argv) {
                 }
             }
             shoot(QStringLiteral("panel-editor.png"), area);
-            // The view of every cell's command, shown and hidden by its key.
+            // The view of every cell's command (F2; without a window manager the window need
+            // not be the active one, which its key asks for).
             QToolTip::hideText();
-            editor->PictureWidget()->setFocus();
-            QTest::keyClick(editor->PictureWidget(), Qt::Key_F2);
+            auto* view = editor->findChild<kiki::editor::CommandView*>();
+            view->Toggle();
             hoverOver(editor, 2, 2);
             shoot(QStringLiteral("command-view.png"), around(editor));
-            QTest::keyClick(editor->PictureWidget(), Qt::Key_F2);
+            view->Toggle();
             kiki::test::clickButton(editor, "SaveButton");
             kiki::test::clickButton(editor, "TyuusiButton");
         });
