@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QWindow>
 #include <QtTest>
 #include <memory>
 
@@ -136,13 +137,14 @@ private slots:
         const QUrl expected = QUrl::fromLocalFile(
             root->filePath(QStringLiteral("usr/share/doc/kikipanel/") + kiki::GuideFileName));
 
-        QTest::keyClick(form.get(), Qt::Key_F1);
+        // Through the window system, as a key press arrives: the shortcut map sees it first.
+        QTest::keyClick(form->windowHandle(), Qt::Key_F1);
         QCOMPARE(browser.opened, QList<QUrl>{expected});
 
         auto* edit = form->findChild<QLineEdit*>(QStringLiteral("FileName"));
         QVERIFY(edit);
         edit->setFocus();
-        QTest::keyClick(edit, Qt::Key_F1);
+        QTest::keyClick(form->windowHandle(), Qt::Key_F1);
         QCOMPARE(browser.opened, (QList<QUrl>{expected, expected}));
         QVERIFY(messages->shown().empty());
     }
@@ -153,7 +155,7 @@ private slots:
         TOptionMdl options;
         const auto form = mainWindow(root->filePath(QStringLiteral("usr/bin")));
         QVERIFY(form);
-        QTest::keyClick(form.get(), Qt::Key_F1);
+        QTest::keyClick(form->windowHandle(), Qt::Key_F1);
         QVERIFY(browser.opened.isEmpty());
         QCOMPARE(messages->shown().size(), size_t(1));
         const auto& shown = messages->shown().front();
