@@ -41,6 +41,7 @@ VIAddVersionKey /LANG=0 "ProductName" "${APP}"
 VIAddVersionKey /LANG=0 "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=0 "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=0 "FileDescription" "${APP} ${VERSION} のインストーラー"
+VIAddVersionKey /LANG=0 "LegalCopyright" "kikipanel developers"
 
 Function .onInit
     SetShellVarContext current
