@@ -7,6 +7,7 @@
 #include "GridPicture.h"
 #include "MessageBox.h"
 #include "PanelEditForm.h"
+#include "PanelEditFormPicture.h"
 #include "PanelTexts.h"
 
 #include <QApplication>
@@ -108,15 +109,17 @@ void BM_HoverAcrossBoundary(benchmark::State& state) {
     if (!panel) {
         return;
     }
+    // The picture is a widget of its own: it takes the pointer and paints the frame.
+    QWidget* picture = panel->editor->PictureWidget();
     PaintCounter counter;
-    panel->editor->installEventFilter(&counter);
+    picture->installEventFilter(&counter);
     const QPoint sides[] = {{Pitch - 5, 50}, {Pitch + 5, 50}};
-    int side = 0;
+    int side = 1; // cell (0,0) is framed from the start: the first move is into (1,0)
     qint64 moves = 0;
     counter.area = 0;
     for (auto _ : state) {
         const int before = counter.paints;
-        move(panel->editor.get(), sides[side]);
+        move(picture, sides[side]);
         side ^= 1;
         waitForPaint(counter, before);
         ++moves;
@@ -134,10 +137,11 @@ void BM_HoverEventOnly(benchmark::State& state) {
     if (!panel) {
         return;
     }
+    QWidget* picture = panel->editor->PictureWidget();
     const QPoint sides[] = {{Pitch - 5, 50}, {Pitch + 5, 50}};
-    int side = 0;
+    int side = 1;
     for (auto _ : state) {
-        move(panel->editor.get(), sides[side]);
+        move(picture, sides[side]);
         side ^= 1;
         state.PauseTiming();
         QApplication::processEvents();
@@ -153,11 +157,12 @@ void BM_FullRepaint(benchmark::State& state) {
     if (!panel) {
         return;
     }
+    QWidget* picture = panel->editor->PictureWidget();
     PaintCounter counter;
-    panel->editor->installEventFilter(&counter);
+    picture->installEventFilter(&counter);
     for (auto _ : state) {
         const int before = counter.paints;
-        panel->editor->update();
+        picture->update();
         waitForPaint(counter, before);
     }
 }
