@@ -11,8 +11,10 @@
 #include "MessageBox.h"
 #include "NewPanel.h"
 #include "NumberText.h"
+#include "OpenByPath.h"
 #include "OptionModule.h"
 #include "PanelEditForm.h"
+#include "PanelFiles.h"
 #include "PanelLock.h"
 #include "PanelMarks.h"
 #include "RemoconProtocol.h"
@@ -21,6 +23,7 @@
 #include "ui_MainForm.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
@@ -29,9 +32,11 @@
 #include <QKeyEvent>
 #include <QRegularExpressionValidator>
 #include <QShowEvent>
+#include <QTimer>
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -80,32 +85,6 @@ std::optional<QChar> typedCharacter(const QKeyEvent& event) {
     return text.size() == 1 ? text.at(0) : QChar(QChar::ReplacementCharacter);
 }
 
-// The first line of a table file: the name of its bitmap, as the preview reads it (at most
-// 99 bytes, up to the line end). Nothing when the file cannot be read or holds no line.
-std::optional<std::string> bitmapNameOfTable(const QString& tablePath) {
-    // Only a plain file: opening a FIFO would wait for a writer, a device for data.
-    if (!QFileInfo(tablePath).isFile()) {
-        return std::nullopt;
-    }
-    QFile file(tablePath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return std::nullopt;
-    }
-    QByteArray line = file.read(99);
-    file.close();
-    if (line.isEmpty()) {
-        return std::nullopt;
-    }
-    const qsizetype lf = line.indexOf('\n');
-    if (lf >= 0) {
-        line.truncate(lf);
-        if (line.endsWith('\r')) {
-            line.chop(1); // text mode: CR LF is a line end
-        }
-    }
-    return line.toStdString();
-}
-
 // Whether the folder holds an entry of this name, letter case ignored, as Windows and the
 // table reader find it.
 bool existsIgnoringCase(const QString& folder, const QString& name) {
@@ -114,23 +93,6 @@ bool existsIgnoringCase(const QString& folder, const QString& name) {
     return std::any_of(entries.begin(), entries.end(), [&name](const QString& entry) {
         return entry.compare(name, Qt::CaseInsensitive) == 0;
     });
-}
-
-// The table files of the work folder whose first line names this bitmap.
-QStringList tablesNamingBitmap(const QString& work, const QString& bitmapName) {
-    QStringList tables;
-    const QStringList names = QDir(work).entryList(QDir::Files | QDir::Hidden | QDir::System,
-                                                   QDir::Name | QDir::IgnoreCase);
-    for (const QString& name : names) {
-        if (!kiki::app::isPanelFileName(name)) {
-            continue;
-        }
-        const std::optional<std::string> named = bitmapNameOfTable(QDir(work).filePath(name));
-        if (named && kiki::cp932::toUnicode(*named).compare(bitmapName, Qt::CaseInsensitive) == 0) {
-            tables << name;
-        }
-    }
-    return tables;
 }
 
 } // namespace
@@ -356,7 +318,7 @@ void TMainPanelFm::FileListBoxChange() {
     }
     const QString work = TOptionMdl::GetWorkFolder(this);
     const std::optional<std::string> line =
-        bitmapNameOfTable(QDir(work).filePath(selected.front()->text()));
+        kiki::app::bitmapNameOfTable(QDir(work).filePath(selected.front()->text()));
     if (!line) {
         return;
     }
@@ -389,15 +351,32 @@ void TMainPanelFm::OpenButtonClick() {
 
 void TMainPanelFm::OpenPanel(char identifier) {
     // Found as Windows finds it: 機器操作a.tbl opens 機器操作A.tbl.
-    const QString path = kiki::folders::findIgnoringCase(TOptionMdl::GetWorkFolder(this),
-                                                         kiki::app::tableFileName(identifier));
+    OpenPanelFile(kiki::folders::findIgnoringCase(TOptionMdl::GetWorkFolder(this),
+                                                  kiki::app::tableFileName(identifier)));
+}
+
+namespace {
+
+// Whether a table file can be opened for reading: only a plain file (a FIFO would wait).
+bool readableFile(const QString& path) {
     QFile probe(path);
-    if (!QFileInfo(path).isFile() || !probe.open(QIODevice::ReadOnly)) {
+    return QFileInfo(path).isFile() && probe.open(QIODevice::ReadOnly);
+}
+
+// Sets a flag for as long as it lives.
+struct Busy {
+    bool& flag;
+    explicit Busy(bool& f) : flag(f) { flag = true; }
+    ~Busy() { flag = false; }
+};
+
+} // namespace
+
+void TMainPanelFm::OpenPanelFile(const QString& path) {
+    if (!readableFile(path)) {
         kiki::MessageBox::warning(this, QStringLiteral(u"指定されたファイルがありません"));
         return;
     }
-    probe.close();
-
     // Another copy of the program editing this panel would overwrite our work, or we its.
     const kiki::app::PanelLock lock(path);
     if (lock.heldElsewhere()) {
@@ -414,6 +393,10 @@ void TMainPanelFm::OpenPanel(char identifier) {
         kiki::MessageBox::warning(this, error, QStringLiteral("Error"));
         return;
     }
+    ShowEditor(table, path);
+}
+
+void TMainPanelFm::ShowEditor(kiki::panel::CPanelTable& table, const QString& path) {
     // Destroyed before the table it borrows.
     {
         TPanelEditFm editor(this);
@@ -431,6 +414,84 @@ void TMainPanelFm::OpenPanel(char identifier) {
             break;
         }
     }
+}
+
+void TMainPanelFm::OpenFile(const QString& path) {
+    const Busy busy(opening_);
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    if (path.isEmpty() || !readableFile(absolute)) {
+        kiki::MessageBox::warning(this, QStringLiteral(u"指定されたファイルがありません"));
+        return;
+    }
+    const QString fileName = QFileInfo(absolute).fileName();
+    if (!kiki::app::identifierOfFileName(fileName)) {
+        kiki::MessageBox::warning(this, kiki::app::notAPanelFileText(fileName));
+        return;
+    }
+    const QString work = TOptionMdl::GetWorkFolder(this);
+    if (kiki::app::isDirectlyIn(absolute, work)) {
+        OpenPanelFile(absolute);
+        return;
+    }
+
+    // From elsewhere: read and checked where it is, so that a damaged panel is reported
+    // before anything is copied, then copied into the work folder, where saving writes.
+    kiki::panel::CPanelTable table;
+    QString error = table.ReadTable(kiki::folders::toPath(absolute), this);
+    if (error.isEmpty()) {
+        error = table.CheckBitmap(this);
+    }
+    if (!error.isEmpty()) {
+        kiki::MessageBox::warning(this, error, QStringLiteral("Error"));
+        return;
+    }
+    const kiki::app::PanelCopy copy(table, absolute, work);
+    if (!copy.ask(this)) {
+        return;
+    }
+    const kiki::app::PanelLock lock(copy.targetTablePath());
+    if (lock.heldElsewhere()) {
+        kiki::MessageBox::warning(this, lock.heldMessage());
+        return;
+    }
+    if (!copy.copy(this, table)) {
+        return;
+    }
+    ShowEditor(table, copy.targetTablePath());
+}
+
+void TMainPanelFm::HandOver(const QString& path) {
+    // The window the user must deal with first comes to the front.
+    QWidget* front = QApplication::activeModalWidget();
+    if (!front) {
+        front = this;
+        if (isMinimized()) {
+            showNormal();
+        }
+    }
+    front->raise();
+    front->activateWindow();
+    if (!path.isEmpty()) {
+        pendingPath_ = path;
+        QTimer::singleShot(0, this, &TMainPanelFm::OpenPendingPath);
+    }
+}
+
+// A panel is opened only from the main window at rest: never over an open editor or a
+// question, nor from inside a device exchange that waits with the events running.
+void TMainPanelFm::OpenPendingPath() {
+    if (pendingPath_.isEmpty() || opening_ || QApplication::activeModalWidget()) {
+        return; // tried again when the windows over this one have closed
+    }
+    const QString path = std::exchange(pendingPath_, QString());
+    OpenFile(path);
+}
+
+bool TMainPanelFm::event(QEvent* event) {
+    if (event->type() == QEvent::WindowUnblocked && !pendingPath_.isEmpty()) {
+        QTimer::singleShot(0, this, &TMainPanelFm::OpenPendingPath);
+    }
+    return QMainWindow::event(event);
 }
 
 // ---- New panels ----
@@ -600,7 +661,7 @@ void TMainPanelFm::OK_ButtonClick() {
         }
         MessageBox::info(this, QStringLiteral(u"ＢＭＰファイルはすでにあるので作りません"));
         // Two panels on one picture: a label written on one shows on the other.
-        const QStringList sharing = tablesNamingBitmap(work, bitmapText);
+        const QStringList sharing = kiki::app::tablesNamingBitmap(work, bitmapText);
         if (!sharing.isEmpty() &&
             !MessageBox::question(
                 this, QStringLiteral(u"ビットマップファイル「%1」は%2でも使われています。"

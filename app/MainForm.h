@@ -7,6 +7,10 @@
 
 class QLineEdit;
 
+namespace kiki::panel {
+class CPanelTable;
+}
+
 namespace Ui {
 class TMainPanelFm;
 }
@@ -28,8 +32,16 @@ public:
     // Opens the panel 機器操作<identifier>.tbl of the work folder: reads its table file,
     // checks its bitmap and shows the panel editor until it closes. Failures are shown.
     void OpenPanel(char identifier);
+    // Opens the panel whose table file is at path (from the command line or another start):
+    // directly when it lies in the work folder, else after copying it there with the user's
+    // consent. Failures are shown as 開く shows them.
+    void OpenFile(const QString& path);
+    // A message from another start: brings the program to the front and opens the path it
+    // carries, if any, as soon as no window is waiting for the user.
+    void HandOver(const QString& path);
 
 protected:
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -48,6 +60,12 @@ private:
     void FileNameExit();
     void OK_ButtonClick();
     void RefreshFileList();
+    // Locks, reads and checks the table file at path, then shows the panel editor.
+    void OpenPanelFile(const QString& path);
+    // Shows the panel editor on a table that has been read and checked, then lists the
+    // panels again with this one selected.
+    void ShowEditor(kiki::panel::CPanelTable& table, const QString& path);
+    void OpenPendingPath();
 
     std::unique_ptr<Ui::TMainPanelFm> ui;
     // The store is read at the first show only, and written at close only after that read,
@@ -57,4 +75,7 @@ private:
     // The bitmap name last proposed for an identifier; while the edit still holds it, a
     // new identifier gets its own name.
     QString proposedBitmapName_;
+    // A path handed over by another start, waiting until no window waits for the user.
+    QString pendingPath_;
+    bool opening_ = false;
 };

@@ -1,13 +1,32 @@
-// Start-up: the main window first (it creates the work folder), then the option module,
+// Start-up: a start while the program runs hands its path to the running program and ends.
+// Otherwise the main window first (it creates the work folder), then the option module,
 // then the message loop until the main window closes.
 #include "AppIcon.h"
 #include "Application.h"
 #include "MainForm.h"
 #include "OptionModule.h"
+#include "SingleInstance.h"
 #include "VersionOption.h"
 
+#include <QFileInfo>
+#include <QTimer>
 #include <exception>
 #include <memory>
+
+namespace {
+
+// The table file named on the command line, made absolute here: the running program that
+// may receive it works in another folder. Empty when none is given.
+QString pathArgument(const QStringList& arguments) {
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (!arguments[i].isEmpty() && !arguments[i].startsWith(u'-')) {
+            return QFileInfo(arguments[i]).absoluteFilePath();
+        }
+    }
+    return QString();
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     if (kiki::versionAsked(argc, argv)) {
@@ -22,10 +41,21 @@ int main(int argc, char** argv) {
     // The desktop entry (kikipanel.desktop), for the icon and grouping of the windows.
     QGuiApplication::setDesktopFileName(QStringLiteral("kikipanel"));
     try {
+        const QString path = pathArgument(QCoreApplication::arguments());
+        kiki::instance::SingleInstance instance(QStringLiteral("kikipanel"));
+        if (instance.start(path) == kiki::instance::SingleInstance::Role::HandedOver) {
+            return 0;
+        }
         std::unique_ptr<TOptionMdl> options; // outlives the window, which may still use it
         TMainPanelFm mainForm;
         options = std::make_unique<TOptionMdl>();
+        QObject::connect(&instance, &kiki::instance::SingleInstance::received, &mainForm,
+                         &TMainPanelFm::HandOver);
         mainForm.show();
+        if (!path.isEmpty()) {
+            // Once the message loop runs, with the main window behind the editor.
+            QTimer::singleShot(0, &mainForm, [&mainForm, path] { mainForm.OpenFile(path); });
+        }
         kiki::Application::exec();
     } catch (const std::exception& e) {
         kiki::Application::showError(QString::fromUtf8(e.what()));
