@@ -18,6 +18,10 @@ if(TARGET kikipanel-sim)
 endif()
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/linux/kikipanel.desktop
     DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The MIME type of table files that the desktop entry declares (the shared MIME database's
+# package trigger takes it in).
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/linux/kikipanel-panel.xml
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
 if(KIKI_ICON_PNGS)
     foreach(size ${KIKI_ICON_SIZES})
         install(FILES ${KIKI_ICON_DIR}/kikipanel-${size}.png

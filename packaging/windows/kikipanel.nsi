@@ -18,6 +18,10 @@ ManifestDPIAware true
 !define UNINST_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${APP}"
 !define GUIDE "kikipanel-guide.html"
 !define GUIDE_LINK "使い方"
+; kikipanel among the programs that open a .tbl file ("open with"). The extension is a common
+; one: its default program stays whatever it is.
+!define CLASSES "Software\Classes"
+!define PROGID "kikipanel.panel"
 
 Name "${APP} ${VERSION}"
 OutFile "${OUTFILE}"
@@ -69,6 +73,18 @@ Section "kikipanel"
     WriteRegStr HKCU "${UNINST_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
     WriteRegDWORD HKCU "${UNINST_KEY}" "NoModify" 1
     WriteRegDWORD HKCU "${UNINST_KEY}" "NoRepair" 1
+
+    WriteRegStr HKCU "${CLASSES}\Applications\${APP}.exe" "FriendlyAppName" "${APP}"
+    WriteRegStr HKCU "${CLASSES}\Applications\${APP}.exe\SupportedTypes" ".tbl" ""
+    WriteRegStr HKCU "${CLASSES}\Applications\${APP}.exe\shell\open\command" "" \
+        '"$INSTDIR\${APP}.exe" "%1"'
+    WriteRegStr HKCU "${CLASSES}\${PROGID}" "" "機器操作パネル"
+    WriteRegStr HKCU "${CLASSES}\${PROGID}\DefaultIcon" "" "$INSTDIR\${APP}.exe,0"
+    WriteRegStr HKCU "${CLASSES}\${PROGID}\shell\open\command" "" '"$INSTDIR\${APP}.exe" "%1"'
+    WriteRegStr HKCU "${CLASSES}\.tbl\OpenWithProgids" "${PROGID}" ""
+    WriteRegStr HKCU "${CLASSES}\.tbl\OpenWithList\${APP}.exe" "" ""
+    ; SHCNE_ASSOCCHANGED: Explorer reads the associations again.
+    System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)'
 SectionEnd
 
 ; Removes what the installer put there and nothing else: panels and settings are the user's.
@@ -82,4 +98,14 @@ Section "Uninstall"
     RMDir "$SMPROGRAMS\${APP}"
     DeleteRegKey HKCU "${UNINST_KEY}"
     DeleteRegKey HKCU "Software\${APP}"
+
+    ; Only our own entries; the extension's default and other programs' entries stay.
+    DeleteRegKey HKCU "${CLASSES}\Applications\${APP}.exe"
+    DeleteRegKey HKCU "${CLASSES}\${PROGID}"
+    DeleteRegValue HKCU "${CLASSES}\.tbl\OpenWithProgids" "${PROGID}"
+    DeleteRegKey HKCU "${CLASSES}\.tbl\OpenWithList\${APP}.exe"
+    DeleteRegKey /ifnosubkeys /ifnovalues HKCU "${CLASSES}\.tbl\OpenWithProgids"
+    DeleteRegKey /ifnosubkeys /ifnovalues HKCU "${CLASSES}\.tbl\OpenWithList"
+    DeleteRegKey /ifnosubkeys /ifnovalues HKCU "${CLASSES}\.tbl"
+    System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)'
 SectionEnd
