@@ -20,6 +20,11 @@ namespace kiki::test {
 void prepareEnvironment(const QTemporaryDir& home) {
     qputenv("HOME", QFile::encodeName(home.path()));
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Under Wine the font folder comes by another name: Wine keeps QT_* variables from
+    // Windows programs.
+    if (!qEnvironmentVariableIsEmpty("KIKI_QPA_FONTDIR")) {
+        qputenv("QT_QPA_FONTDIR", qgetenv("KIKI_QPA_FONTDIR"));
+    }
     qputenv("LC_ALL", "C.UTF-8");
     // Nothing may reach the real user's settings, whatever a test forgets to override.
     qunsetenv("KIKIPANEL_SETTINGS_FILE");
