@@ -33,6 +33,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QThread>
 #include <atomic>
@@ -95,11 +96,29 @@ public:
                const QString& settingsFile)
         : seed_(seed), wanted_(actions), rng_(seed), sim_(sim), main_(main) {
         previous_ = MessageBox::setHandler(this);
-        home_ = QDir::homePath();
         settings_ = QFileInfo(settingsFile).absoluteFilePath();
+        // The test's own home (documents, settings) and the program's home.
+        roots_ = {QFileInfo(folders::documents()).absolutePath(), QDir::homePath()};
+#ifdef Q_OS_WIN
+        // The profile holds folders that every other program writes to as well: the temporary
+        // folder (where the test's own home lies, walked as a root) and the user's shell
+        // folders, which a whole walk of would take long. Those are not walked; in the shell
+        // folders only the program's own folders are looked for.
+        sharedFolders_.insert(QDir(QDir::tempPath()).absolutePath());
+        for (auto location : {QStandardPaths::DesktopLocation, QStandardPaths::DocumentsLocation,
+                              QStandardPaths::DownloadLocation, QStandardPaths::MusicLocation,
+                              QStandardPaths::PicturesLocation, QStandardPaths::MoviesLocation}) {
+            const QString folder = QStandardPaths::writableLocation(location);
+            if (!folder.isEmpty()) {
+                sharedFolders_.insert(QDir(folder).absolutePath());
+            }
+        }
+#endif
         outside_ = filesOutsideTheFolders();
     }
-    ~RandomUser() override { MessageBox::setHandler(previous_); }
+    ~RandomUser() override {
+        MessageBox::setHandler(previous_);
+    }
 
     // Runs the actions, then closes every window it opened. False on a fault.
     bool run() {
@@ -138,12 +157,22 @@ public:
         }
         return r;
     }
-    int actionsDone() const { return done_; }
-    QString failure() const { return failure_; }
-    int questions() const { return questions_; }
+    int actionsDone() const {
+        return done_;
+    }
+    QString failure() const {
+        return failure_;
+    }
+    int questions() const {
+        return questions_;
+    }
     // What the run reached: panel editors opened, registrations and labels accepted.
-    int editorsOpened() const { return editorsOpened_; }
-    int changesAccepted() const { return changesTotal_; }
+    int editorsOpened() const {
+        return editorsOpened_;
+    }
+    int changesAccepted() const {
+        return changesTotal_;
+    }
 
     MessageBox::Answer show(QWidget*, MessageBox::Kind kind, const QString& caption,
                             const QString& text) override {
@@ -538,15 +567,34 @@ private:
         const QString work = QDir(folders::workFolder()).absolutePath() + u'/';
         const QString publish = QDir(folders::publishFolder()).absolutePath() + u'/';
         std::set<QString> files;
-        QDirIterator it(home_, QDir::Files | QDir::Hidden | QDir::System,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString f = QFileInfo(it.next()).absoluteFilePath();
-            if (!f.startsWith(work) && !f.startsWith(publish) && f != settings_) {
-                files.insert(f);
+        for (const QString& root : roots_) {
+            walk(QDir(root).absolutePath(), files);
+        }
+        std::erase_if(files, [&](const QString& f) {
+            return f.startsWith(work) || f.startsWith(publish) || f == settings_;
+        });
+        return files;
+    }
+
+    void walk(const QString& folder, std::set<QString>& files) const {
+        if (sharedFolders_.count(folder)) {
+            for (const QString& own :
+                 {QStringLiteral(u"ヴァントレルパネル作業"), QStringLiteral("Vantorel")}) {
+                if (QFileInfo::exists(QDir(folder).filePath(own))) {
+                    files.insert(QDir(folder).filePath(own));
+                }
+            }
+            return;
+        }
+        const QFileInfoList entries = QDir(folder).entryInfoList(
+            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        for (const QFileInfo& entry : entries) {
+            if (entry.isDir() && !entry.isSymLink() && !entry.isJunction()) {
+                walk(entry.absoluteFilePath(), files);
+            } else {
+                files.insert(entry.absoluteFilePath());
             }
         }
-        return files;
     }
 
     void checkFiles() {
@@ -641,8 +689,9 @@ private:
     std::mutex logMutex_;
     QStringList log_;
     QString failure_;
-    QString home_;
     QString settings_;
+    QStringList roots_;               // folders walked for files written where they should not be
+    std::set<QString> sharedFolders_; // folders of every program, not walked
     std::set<QString> outside_;
     std::set<QWidget*> watched_;
     QPointer<TPanelEditFm> editor_;
