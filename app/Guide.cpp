@@ -30,8 +30,8 @@ QStringList guideCandidates(const QString& programDir, const QString& buildTreeG
     const QDir dir(programDir);
     QStringList candidates{
         dir.filePath(name),
-        QDir::cleanPath(dir.filePath(QStringLiteral("../share/doc/kikipanel/") + name)),
         QDir::cleanPath(dir.filePath(QStringLiteral("../share/kikipanel/") + name)),
+        QDir::cleanPath(dir.filePath(QStringLiteral("../share/doc/kikipanel/") + name)),
     };
     if (!buildTreeGuide.isEmpty()) {
         candidates << buildTreeGuide;

@@ -12,8 +12,9 @@ namespace kiki {
 inline constexpr char GuideFileName[] = "kikipanel-guide.html";
 
 // Where the guide may lie for a program in programDir, in the order looked at: beside the
-// program (the Windows folder), the installation's share/doc/kikipanel and share/kikipanel
-// (programDir being its bin), then buildTreeGuide (this build's own copy) when given.
+// program (the Windows folder), the installation's share/kikipanel (where it is installed) and
+// share/doc/kikipanel (programDir being its bin), then buildTreeGuide (this build's own copy)
+// when given.
 QStringList guideCandidates(const QString& programDir, const QString& buildTreeGuide);
 
 // The first candidate that is a file, or an empty text.

@@ -11,7 +11,8 @@ if(WIN32)
 endif()
 
 # Linux: the programs in bin (the simulator too: the guide's first panel needs no hardware),
-# the desktop entry and the icon in the XDG places, the guide with the package's documents.
+# the desktop entry and the icon in the XDG places, the guide in share/kikipanel: F1 needs it,
+# and share/doc may be left out of an installation.
 install(TARGETS kikipanel kikipanel-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(TARGET kikipanel-sim)
     install(TARGETS kikipanel-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -32,7 +33,7 @@ endif()
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/icon/kikipanel.svg
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 if(KIKI_GUIDE_HTML)
-    install(FILES ${KIKI_GUIDE_HTML} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    install(FILES ${KIKI_GUIDE_HTML} DESTINATION ${CMAKE_INSTALL_DATADIR}/kikipanel)
 endif()
 
 # The .deb: kikipanel_VERSION_ARCH.deb. The libraries it links come from dpkg-shlibdeps;

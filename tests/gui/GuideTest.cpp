@@ -88,21 +88,21 @@ private slots:
         const QString build = QStringLiteral("build/") + name;
         QTest::newRow("Windows folder: beside the program")
             << QStringList{beside} << QStringList{} << "app" << false << beside;
-        QTest::newRow("Linux package: share/doc")
-            << QStringList{doc} << QStringList{"usr/bin"} << "usr/bin" << false << doc;
-        QTest::newRow("Linux: share/kikipanel")
+        QTest::newRow("Linux package: share/kikipanel")
             << QStringList{data} << QStringList{"usr/bin"} << "usr/bin" << false << data;
-        QTest::newRow("share/doc before share/kikipanel")
-            << QStringList{doc, data} << QStringList{"usr/bin"} << "usr/bin" << false << doc;
+        QTest::newRow("Linux: share/doc/kikipanel")
+            << QStringList{doc} << QStringList{"usr/bin"} << "usr/bin" << false << doc;
+        QTest::newRow("share/kikipanel before share/doc")
+            << QStringList{doc, data} << QStringList{"usr/bin"} << "usr/bin" << false << data;
         QTest::newRow("an installed guide before the build tree's")
-            << QStringList{doc, build} << QStringList{"usr/bin"} << "usr/bin" << true << doc;
+            << QStringList{data, build} << QStringList{"usr/bin"} << "usr/bin" << true << data;
         QTest::newRow("the build tree's when none is installed")
             << QStringList{build} << QStringList{"usr/bin"} << "usr/bin" << true << build;
         QTest::newRow("the build tree's copy is not used when left out")
             << QStringList{build} << QStringList{"usr/bin"} << "usr/bin" << false << QString();
         QTest::newRow("a folder of the guide's name is no guide")
-            << QStringList{doc} << QStringList{"usr/bin", "usr/bin/" + name} << "usr/bin" << false
-            << doc;
+            << QStringList{data} << QStringList{"usr/bin", "usr/bin/" + name} << "usr/bin" << false
+            << data;
         QTest::newRow("nothing installed")
             << QStringList{} << QStringList{"usr/bin"} << "usr/bin" << false << QString();
     }
@@ -130,12 +130,12 @@ private slots:
     // F1 asks the system to open the installed guide, wherever the focus is in the window.
     void f1OpensTheInstalledGuide() {
         make(QStringLiteral("usr/bin"), true);
-        make(QStringLiteral("usr/share/doc/kikipanel/") + kiki::GuideFileName);
+        make(QStringLiteral("usr/share/kikipanel/") + kiki::GuideFileName);
         TOptionMdl options;
         const auto form = mainWindow(root->filePath(QStringLiteral("usr/bin")));
         QVERIFY(form);
         const QUrl expected = QUrl::fromLocalFile(
-            root->filePath(QStringLiteral("usr/share/doc/kikipanel/") + kiki::GuideFileName));
+            root->filePath(QStringLiteral("usr/share/kikipanel/") + kiki::GuideFileName));
 
         // Through the window system, as a key press arrives: the shortcut map sees it first.
         QTest::keyClick(form->windowHandle(), Qt::Key_F1);
