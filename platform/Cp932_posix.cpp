@@ -9,8 +9,9 @@
 namespace kiki::cp932 {
 namespace {
 
-// One conversion descriptor per call: iconv_t is not thread-safe and the calls are cheap
-// next to the file and device work around them.
+// A conversion descriptor. Opening one sets up glibc's conversion tables, which costs more
+// than converting a file name or a line, so each thread keeps one per direction (iconv_t is
+// not thread-safe) and every use starts from the initial shift state.
 class Converter {
 public:
     Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
@@ -23,7 +24,20 @@ public:
     Converter& operator=(const Converter&) = delete;
     iconv_t get() const { return cd_; }
 
+    static Converter& toUtf16() {
+        thread_local Converter conv("UTF-16LE", "CP932");
+        conv.reset();
+        return conv;
+    }
+    static Converter& toCp932() {
+        thread_local Converter conv("CP932", "UTF-16LE");
+        conv.reset();
+        return conv;
+    }
+
 private:
+    void reset() { iconv(cd_, nullptr, nullptr, nullptr, nullptr); }
+
     iconv_t cd_;
 };
 
@@ -62,7 +76,7 @@ QString toUnicode(std::string_view bytes) {
     if (bytes.empty()) {
         return {};
     }
-    Converter conv("UTF-16LE", "CP932");
+    Converter& conv = Converter::toUtf16();
     QString out;
     out.reserve(static_cast<qsizetype>(bytes.size()));
     // A fixed piece at a time: a text of megabytes needs no second buffer of its size.
@@ -97,8 +111,8 @@ std::string fromUnicode(const QString& text, bool* ok) {
     if (text.isEmpty()) {
         return {};
     }
-    Converter encoder("CP932", "UTF-16LE");
-    Converter decoder("UTF-16LE", "CP932");
+    Converter& encoder = Converter::toCp932();
+    Converter& decoder = Converter::toUtf16();
     std::string out;
     out.reserve(static_cast<size_t>(text.size()) * 2);
     const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
