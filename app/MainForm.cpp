@@ -123,6 +123,7 @@ TMainPanelFm::TMainPanelFm(QWidget* parent)
         }
     });
     connect(ui->UpdateList, &QPushButton::clicked, this, &TMainPanelFm::UpdateListClick);
+    problemMarker_ = new kiki::app::PanelProblemMarker(ui->FileListBox);
     connect(ui->FileListBox, &QListWidget::itemSelectionChanged, this,
             &TMainPanelFm::FileListBoxChange);
     connect(ui->OpenButton, &QPushButton::clicked, this, &TMainPanelFm::OpenButtonClick);
@@ -296,7 +297,7 @@ void TMainPanelFm::RefreshFileList() {
             ui->FileListBox->addItem(name);
         }
     }
-    kiki::app::markPanelProblems(ui->FileListBox, work.path(), TOptionMdl::GetPublishFolder(this));
+    problemMarker_->start(work.path(), TOptionMdl::GetPublishFolder(this));
     ui->FileListBox->setCurrentRow(-1);
     ui->FileListBox->clearSelection();
 }

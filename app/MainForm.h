@@ -11,6 +11,10 @@ namespace kiki::panel {
 class CPanelTable;
 }
 
+namespace kiki::app {
+class PanelProblemMarker;
+}
+
 namespace Ui {
 class TMainPanelFm;
 }
@@ -68,6 +72,8 @@ private:
     void OpenPendingPath();
 
     std::unique_ptr<Ui::TMainPanelFm> ui;
+    // Marks the listed panels' problems once a background check of them is done.
+    kiki::app::PanelProblemMarker* problemMarker_ = nullptr;
     // The store is read at the first show only, and written at close only after that read,
     // so a window closed before it was ever shown cannot overwrite the stored ports with 0.
     bool settingsLoaded_ = false;

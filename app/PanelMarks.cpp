@@ -1,24 +1,21 @@
 #include "PanelMarks.h"
 
-#include "PanelSet.h"
-
 #include <QApplication>
 #include <QListWidget>
 #include <QStyle>
+#include <QThread>
+#include <algorithm>
+#include <optional>
 
 namespace kiki::app {
 
-void markPanelProblems(QListWidget* list, const QString& workFolder, const QString& publishFolder) {
-    const auto report = panel::checkPanelSet(workFolder, publishFolder);
-    if (!report) {
-        return;
-    }
+void markPanelProblems(QListWidget* list, const panel::PanelSetReport& report) {
     // Small enough to keep the rows as high as the text.
     list->setIconSize(QSize(12, 12));
     const QIcon mark = QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
     for (int row = 0; row < list->count(); ++row) {
         QListWidgetItem* item = list->item(row);
-        const auto problems = report->problemsOf(item->text());
+        const auto problems = report.problemsOf(item->text());
         if (problems.empty()) {
             continue;
         }
@@ -32,6 +29,53 @@ void markPanelProblems(QListWidget* list, const QString& workFolder, const QStri
         item->setToolTip(lines.join(u'\n'));
         item->setData(Qt::AccessibleDescriptionRole, lines.join(u'\n'));
         item->setData(ProblemCodesRole, codes);
+    }
+}
+
+struct PanelProblemMarker::Run {
+    std::atomic<bool> stop{false};
+    std::optional<panel::PanelSetReport> report;
+    std::unique_ptr<QThread> thread;
+};
+
+PanelProblemMarker::PanelProblemMarker(QListWidget* list) : QObject(list), list_(list) {}
+
+PanelProblemMarker::~PanelProblemMarker() {
+    for (const auto& run : running_) {
+        run->stop = true;
+    }
+    for (const auto& run : running_) {
+        run->thread->wait();
+    }
+}
+
+void PanelProblemMarker::start(const QString& workFolder, const QString& publishFolder) {
+    for (const auto& run : running_) {
+        run->stop = true;
+    }
+    auto run = std::make_shared<Run>();
+    Run* r = run.get();
+    run->thread.reset(QThread::create([r, workFolder, publishFolder] {
+        r->report = panel::checkPanelSet(workFolder, publishFolder, nullptr, &r->stop);
+    }));
+    connect(run->thread.get(), &QThread::finished, this, [this, r] { finished(r); });
+    running_.push_back(run);
+    run->thread->start(QThread::LowPriority);
+}
+
+void PanelProblemMarker::finished(Run* r) {
+    const auto at = std::find_if(running_.begin(), running_.end(),
+                                 [r](const std::shared_ptr<Run>& run) { return run.get() == r; });
+    if (at == running_.end()) {
+        return;
+    }
+    const std::shared_ptr<Run> run = *at;
+    const bool latest = at + 1 == running_.end();
+    running_.erase(at);
+    run->thread->wait();
+    if (latest && !run->stop && run->report && list_) {
+        markPanelProblems(list_, *run->report);
+        emit marked();
     }
 }
 

@@ -7,8 +7,9 @@
 //   largest-open   開く to the painted editor on the largest panel accepted: 8 MiB of table,
 //                  24 columns, a bitmap at the decoded-size limit (see writeLargestPanel)
 //   largest-parts  reading that table's bytes and decoding that bitmap alone, for scale
-//   list-refresh   the panel list of a folder of 1,000 panels refreshed (the panels checked
-//                  for problems included), then one preview
+//   list-refresh   the panel list of a folder of 1,000 panels refreshed, then one preview
+//   list-marks     the same refresh to the problem marks on the list (the panels are checked
+//                  on a worker thread while the list is already usable)
 //   list-parts     the same folder listed, and checked for problems, alone
 // Each case runs in a child process of its own so that its peak memory is its own.
 //   panel_windows_bench            all cases and the ratios
@@ -21,6 +22,7 @@
 #include "MessageBox.h"
 #include "OptionModule.h"
 #include "PanelEditForm.h"
+#include "PanelMarks.h"
 #include "PanelSet.h"
 #include "PanelTexts.h"
 #include "SettingsStore.h"
@@ -371,7 +373,9 @@ int listRefresh() {
     ScriptedMessageBox boxes(MessageBox::Answer::No);
     MainWindow window;
     auto* update = window.form.findChild<QPushButton*>(QStringLiteral("UpdateList"));
+    auto* marker = window.list->findChild<kiki::app::PanelProblemMarker*>();
     std::vector<double> refreshes;
+    std::vector<double> marks;
     std::vector<double> previews;
     for (int i = 0; i < Repeats; ++i) {
         QElapsedTimer clock;
@@ -379,6 +383,10 @@ int listRefresh() {
         update->click();
         QApplication::processEvents();
         refreshes.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+        while (marker->isChecking()) {
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        marks.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
         if (window.list->count() != 1000) {
             std::fprintf(stderr, "list-refresh: %d panels listed\n", window.list->count());
             return 1;
@@ -389,6 +397,7 @@ int listRefresh() {
         previews.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
     }
     report("list-refresh", median(refreshes));
+    report("list-marks", median(marks));
     report("list-preview", median(previews));
     return 0;
 }
@@ -505,7 +514,8 @@ int main(int argc, char** argv) {
     ratio("largest open / (table read + bitmap decode alone)",
           f["largest-open"] / (f["largest-table-read"] + f["largest-bitmap-decode"]), 2, "<= 2");
     ratio("list refresh of 1,000 panels, ms", f["list-refresh"], 100, "<= 100 ms");
-    std::printf("  of which: listing %.1f ms, checking the panels for problems %.1f ms\n",
-                f["list-parts-listing"], f["list-parts-check"]);
+    std::printf("  listing alone %.1f ms; the problem marks follow after %.1f ms (checking the "
+                "panels alone %.1f ms, on a worker thread)\n",
+                f["list-parts-listing"], f["list-marks"], f["list-parts-check"]);
     return ok ? 0 : 1;
 }

@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <set>
 
@@ -166,14 +167,14 @@ struct BitmapInfo {
 
 class Checker {
 public:
-    Checker(const QString& folder, const QString& publishFolder)
-        : work_(folder), comparePublished_(!publishFolder.isEmpty()) {
+    Checker(const QString& folder, const QString& publishFolder, const std::atomic<bool>* stop)
+        : work_(folder), comparePublished_(!publishFolder.isEmpty()), stop_(stop) {
         if (comparePublished_) {
             publish_ = Listing(publishFolder);
         }
     }
 
-    PanelSetReport run() {
+    std::optional<PanelSetReport> run() {
         QStringList tables;
         for (const QString& n : work_.names()) {
             if (isPanelTableName(n)) {
@@ -182,6 +183,9 @@ public:
         }
         std::sort(tables.begin(), tables.end(), listOrder);
         for (const QString& file : std::as_const(tables)) {
+            if (stop_ && stop_->load()) {
+                return std::nullopt;
+            }
             checkPanel(file);
         }
         checkSharedBitmaps();
@@ -462,9 +466,11 @@ private:
     Listing work_;
     Listing publish_;
     bool comparePublished_;
+    const std::atomic<bool>* stop_;
     // Reading asks nothing: every question is answered Yes, so that the rest of the file is
-    // read, and recorded as a problem.
-    ScriptedMessageBox quiet_{MessageBox::Answer::Yes};
+    // read, and recorded as a problem. Only this thread's boxes: the check may run beside the
+    // windows.
+    ScriptedMessageBox quiet_{MessageBox::Answer::Yes, ScriptedMessageBox::Scope::Thread};
     std::map<QString, BitmapInfo> bitmaps_;
     // Kept from file to file: a fresh buffer for each would cost more than the reading.
     QByteArray tableBuffer_;
@@ -517,7 +523,7 @@ bool isPanelTableName(const QString& fileName) {
 }
 
 std::optional<PanelSetReport> checkPanelSet(const QString& folder, const QString& publishFolder,
-                                            QString* reason) {
+                                            QString* reason, const std::atomic<bool>* stop) {
     const QFileInfo info(folder);
     QString why;
     if (!info.exists()) {
@@ -533,7 +539,7 @@ std::optional<PanelSetReport> checkPanelSet(const QString& folder, const QString
         }
         return std::nullopt;
     }
-    return Checker(folder, publishFolder).run();
+    return Checker(folder, publishFolder, stop).run();
 }
 
 std::string panelMapDot(const PanelSetReport& report) {

@@ -2,6 +2,7 @@
 // The panels of a folder as a whole: what would go wrong with them (lint) and which panel
 // switches to which (the map). Reading asks nothing and writes nothing.
 #include <QString>
+#include <atomic>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,9 +44,11 @@ bool isPanelTableName(const QString& fileName);
 
 // Checks every panel of folder; compares them with their published copies in
 // publishFolder unless it is empty. Nothing when the folder cannot be listed (missing, no
-// folder, unreadable): reason then says why.
+// folder, unreadable): reason then says why. Nothing either once stop is set (looked at
+// between panels), so that a check on a worker thread ends soon when it is not wanted.
 std::optional<PanelSetReport> checkPanelSet(const QString& folder, const QString& publishFolder,
-                                            QString* reason = nullptr);
+                                            QString* reason = nullptr,
+                                            const std::atomic<bool>* stop = nullptr);
 
 // The panels and their switches as a Graphviz graph (UTF-8).
 std::string panelMapDot(const PanelSetReport& report);

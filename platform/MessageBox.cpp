@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <atomic>
 #include <cstdio>
+#include <utility>
 
 namespace kiki {
 namespace {
@@ -42,8 +43,12 @@ public:
 
 WidgetHandler widgetHandler;
 std::atomic<MessageBox::Handler*> current{nullptr};
+thread_local MessageBox::Handler* currentOfThread = nullptr;
 
 MessageBox::Handler* handler() {
+    if (currentOfThread) {
+        return currentOfThread;
+    }
     MessageBox::Handler* h = current.load();
     return h ? h : &widgetHandler;
 }
@@ -66,11 +71,17 @@ MessageBox::Handler* MessageBox::setHandler(Handler* h) {
     return current.exchange(h);
 }
 
-ScriptedMessageBox::ScriptedMessageBox(MessageBox::Answer defaultAnswer)
-    : defaultAnswer_(defaultAnswer), previous_(MessageBox::setHandler(this)) {}
+ScriptedMessageBox::ScriptedMessageBox(MessageBox::Answer defaultAnswer, Scope scope)
+    : defaultAnswer_(defaultAnswer), scope_(scope),
+      previous_(scope == Scope::Thread ? std::exchange(currentOfThread, this)
+                                       : MessageBox::setHandler(this)) {}
 
 ScriptedMessageBox::~ScriptedMessageBox() {
-    MessageBox::setHandler(previous_);
+    if (scope_ == Scope::Thread) {
+        currentOfThread = previous_;
+    } else {
+        MessageBox::setHandler(previous_);
+    }
 }
 
 std::vector<QString> ScriptedMessageBox::texts() const {

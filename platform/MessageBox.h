@@ -38,6 +38,11 @@ public:
 // Installs itself on construction and restores the previous handler on destruction.
 class ScriptedMessageBox : public MessageBox::Handler {
 public:
+    // Program: every thread's boxes (tests, the command-line tool). Thread: only the boxes of
+    // the thread that made it, which go before the program's handler there; a background
+    // reading thus answers its own questions without touching the windows' boxes.
+    enum class Scope { Program, Thread };
+
     struct Shown {
         MessageBox::Kind kind;
         QString caption;
@@ -45,7 +50,8 @@ public:
     };
 
     // defaultAnswer answers a question when the queue is empty.
-    explicit ScriptedMessageBox(MessageBox::Answer defaultAnswer = MessageBox::Answer::No);
+    explicit ScriptedMessageBox(MessageBox::Answer defaultAnswer = MessageBox::Answer::No,
+                                Scope scope = Scope::Program);
     ~ScriptedMessageBox() override;
     ScriptedMessageBox(const ScriptedMessageBox&) = delete;
     ScriptedMessageBox& operator=(const ScriptedMessageBox&) = delete;
@@ -62,6 +68,7 @@ private:
     MessageBox::Answer defaultAnswer_;
     std::deque<MessageBox::Answer> answers_;
     std::vector<Shown> shown_;
+    Scope scope_;
     MessageBox::Handler* previous_;
 };
 

@@ -135,6 +135,10 @@ private slots:
         startUp();
         QCOMPARE(listed(),
                  (QStringList{QStringLiteral(u"機器操作G.tbl"), QStringLiteral(u"機器操作M.tbl")}));
+        // The check runs beside the window: the list is there before its marks.
+        auto* marker = list()->findChild<kiki::app::PanelProblemMarker*>();
+        QVERIFY(marker);
+        QTRY_VERIFY(!marker->isChecking());
         QListWidgetItem* sound = list()->item(0);
         QVERIFY(sound->icon().isNull());
         QVERIFY(sound->toolTip().isEmpty());
@@ -156,6 +160,7 @@ private slots:
         QVERIFY(QFile::copy(work(QStringLiteral(u"機器操作M.tbl")),
                             QDir(publish).filePath(QStringLiteral(u"機器操作M.tbl"))));
         kiki::test::clickButton(form.get(), "UpdateList");
+        QTRY_VERIFY(!marker->isChecking());
         QVERIFY(list()->item(1)->icon().isNull());
         QVERIFY(list()->item(1)->toolTip().isEmpty());
         QCOMPARE(list()->item(1)->text(), QStringLiteral(u"機器操作M.tbl"));
