@@ -6,6 +6,7 @@
 #include "MessageBox.h"
 #include "NumberText.h"
 #include "OptionModule.h"
+#include "RegisterRules.h"
 #include "RelayPort.h"
 #include "RemoconBaseFrame.h"
 #include "RemoconFrame.h"
@@ -23,19 +24,17 @@
 
 namespace {
 
+using kiki::editor::MaxCellMemoBytes;
+using kiki::editor::MaxCommandLineBytes;
+using kiki::editor::MaxLearnedTextBytes;
+using kiki::editor::MinCodeTextBytes;
+using kiki::editor::relayNumberText;
+using kiki::editor::splitLearnedText;
 using kiki::panel::CellCode;
 using kiki::panel::CommandTable;
 
 // The command list holds at most this many kinds.
 constexpr size_t MaxCommandEntries = 99;
-
-// Line limits of the table file (998 bytes a line) for what the editor stores: the cell
-// memo follows "    KK='", a learned-code text "    KK=", a command line "K=".
-constexpr size_t MaxCellMemoBytes = 990;
-constexpr size_t MaxLearnedTextBytes = 991; // row memo + TAB + code
-constexpr size_t MaxCommandLineBytes = 996;
-// A code text shorter than this was never learned.
-constexpr size_t MinCodeTextBytes = 50;
 // Between the codes of a sequence, unless the user is asked.
 constexpr int SequencePauseMs = 50;
 
@@ -47,38 +46,12 @@ char kindAt(int index) {
                : 0;
 }
 
-// The memo and the code of a stored learned-code text: the text splits at TAB bytes into
-// its non-empty pieces. A text that begins with a TAB has no memo; otherwise the memo is
-// the first piece and the code the next. Pieces after the code are not used.
-std::pair<std::string, std::string> splitLearnedText(std::string_view text) {
-    std::vector<std::string_view> pieces;
-    for (size_t i = 0; i < text.size();) {
-        const size_t tab = std::min(text.find('\t', i), text.size());
-        if (tab > i) {
-            pieces.push_back(text.substr(i, tab - i));
-        }
-        i = tab + 1;
-    }
-    const bool noMemo = text.starts_with('\t');
-    const size_t codeAt = noMemo ? 0 : 1;
-    return {noMemo || pieces.empty() ? std::string() : std::string(pieces[0]),
-            codeAt < pieces.size() ? std::string(pieces[codeAt]) : std::string()};
-}
-
 // The output port of the test sends. The option module lives for the whole run; a window
 // made without one (a test of another window) still opens.
 void setCurrentSendPort(int port) {
     if (OptionMdl != nullptr) {
         OptionMdl->CurrentSendPort = port;
     }
-}
-
-// The relay number a cell's byte stands for: '0'-'9' 0 to 9, 'A'-'V' 10 to 31.
-QString relayNumberText(char byte) {
-    if (byte >= 'A' && byte <= 'V') {
-        return QString::number(byte - 'A' + 10);
-    }
-    return kiki::cp932::toUnicode(std::string(1, byte));
 }
 
 } // namespace
@@ -459,29 +432,23 @@ bool TEditCommandFm::StoreRemocon() {
     TRemoconBaseFr* list = ui->RemoconBaseFrame;
     const int n = list->RowCount();
     if (n == 0) {
-        refuse(QStringLiteral(u"リモコン送信データがありません"));
+        refuse(kiki::editor::noCodesText());
         return false;
     }
     for (int i = 0; i < n; ++i) {
         if (list->RowAt(i)->CodeText().size() < MinCodeTextBytes) {
-            refuse(QStringLiteral(u"送信データが学習されていないものがあります。"));
+            refuse(kiki::editor::unlearnedCodeText());
             return false;
         }
     }
     const int index = Cell->GetIndex();
-    if (index < 0 || index > kiki::panel::MaxLearnedRemoteIndex) {
-        // Keys from "A0" on start with a letter and would not be read as learned codes.
-        refuse(QStringLiteral(u"このボタン（%1番）には学習リモコン送信を登録できません。"
-                              u"登録できるのは0番から%2番までのボタンです。")
-                   .arg(index)
-                   .arg(kiki::panel::MaxLearnedRemoteIndex));
+    if (const QString refusal = kiki::editor::learnedRemoteIndexRefusal(index);
+        !refusal.isEmpty()) {
+        refuse(refusal);
         return false;
     }
     if (n > kiki::panel::MaxCodes) {
-        refuse(QStringLiteral(u"学習データは１つのボタンに%1個までです（今は%2個）。"
-                              u"削除してから登録してください。")
-                   .arg(kiki::panel::MaxCodes)
-                   .arg(n));
+        refuse(kiki::editor::tooManyCodesText(n));
         return false;
     }
 
@@ -537,16 +504,11 @@ bool TEditCommandFm::StoreRemocon() {
 bool TEditCommandFm::StorePanel() {
     const QString name = ui->PanelName->text();
     if (name.isEmpty()) {
-        refuse(
-            QStringLiteral(u"パネルファイルコードを入れてください（半角の英字か数字を１文字）。"),
-            ui->PanelName);
+        refuse(kiki::editor::panelCodeMissingText(), ui->PanelName);
         return false;
     }
     if (name.size() != 1 || name[0].unicode() >= 0x80 || !name[0].isLetterOrNumber()) {
-        refuse(QStringLiteral(u"パネルファイルコード「%1」は使えません。"
-                              u"半角の英字か数字を１文字入れてください。")
-                   .arg(name),
-               ui->PanelName);
+        refuse(kiki::editor::panelCodeRefusedText(name), ui->PanelName);
         return false;
     }
     Cell->PutCode({'G', static_cast<char>(name[0].unicode()), ' ', ' '});
@@ -566,13 +528,9 @@ bool TEditCommandFm::StoreGaibu() {
         return false;
     }
     if (Table != nullptr) {
-        // Each such cell needs a key letter of its own: the panel could not be saved.
-        int others = 0;
-        for (const auto& b : Table->Buttons) {
-            others += &b != Cell && b.GetCode()[0] == 'R' ? 1 : 0;
-        }
-        if (others >= kiki::panel::MaxExternalPrograms) {
-            refuse(kiki::panel::tooManyExternalProgramsText());
+        if (const QString tooMany = kiki::editor::externalProgramRefusal(*Table, *Cell);
+            !tooMany.isEmpty()) {
+            refuse(tooMany);
             return false;
         }
     }

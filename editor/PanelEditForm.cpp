@@ -2,6 +2,7 @@
 
 #include "BmpFile.h"
 #include "CPanelTable.h"
+#include "CellClipboard.h"
 #include "CellSummary.h"
 #include "CommandOverlay.h"
 #include "EditCommandForm.h"
@@ -10,14 +11,18 @@
 #include "InputStrForm.h"
 #include "MessageBox.h"
 #include "PanelEditFormPicture.h"
+#include "PanelLabels.h"
+#include "PanelUndo.h"
 #include "UiFont.h"
 #include "ui_PanelEditForm.h"
 
+#include <QAction>
+#include <QClipboard>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QPainter>
+#include <QMimeData>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -36,7 +41,8 @@ constexpr int MinClientWidth = 16 + 75 + 16;
 } // namespace
 
 TPanelEditFm::TPanelEditFm(QWidget* owner)
-    : QDialog(owner), ui(std::make_unique<Ui::TPanelEditFm>()) {
+    : QDialog(owner), ui(std::make_unique<Ui::TPanelEditFm>()),
+      Labels(std::make_unique<kiki::editor::PanelLabels>(PanelImage)) {
     ui->setupUi(this);
     setFont(kiki::uiFont(11));
     // Beside a picture narrower than the buttons need.
@@ -52,6 +58,7 @@ TPanelEditFm::TPanelEditFm(QWidget* owner)
     });
     kiki::editor::installPanelEditorKeyHelp(this);
     setToolTip(kiki::editor::panelEditorKeysHint());
+    AddEditActions();
 }
 
 TPanelEditFm::~TPanelEditFm() = default;
@@ -71,13 +78,13 @@ bool TPanelEditFm::Bind(kiki::panel::CPanelTable& table) {
     PanelImage = loaded.convertToFormat(QImage::Format_RGB32);
     // A screen reader names the window after its panel; the caption stays as it is.
     setAccessibleName(QFileInfo(kiki::folders::fromPath(table.TablePath)).fileName());
-    UnlabelledCells.clear();
+    Labels->Reset();
+    Undo.clear();
     ui->Picture->SetPicture(&PanelImage, table.GetButtonWidth(), table.GetButtonHeight(),
                             table.GetColumns(), table.GetRows());
     ui->Picture->SetSummary(
         [this](int index) { return kiki::editor::cellSummary(Table->GetButton(index)); });
     FitOnScreen();
-    Modified = false;
     return true;
 }
 
@@ -168,51 +175,90 @@ void TPanelEditFm::FormMouseDown(Qt::MouseButton button) {
     }
     QToolTip::hideText();
     if (button == Qt::LeftButton) {
+        const kiki::panel::CButtonInfo before = Table->GetButton(index);
         TEditCommandFm editor(this);
         editor.LoadCell(Table->GetButton(index), Table);
         if (editor.exec() == QDialog::Accepted) {
-            Modified = true;
+            Undo.push(new kiki::editor::CellChange(QStringLiteral(u"登録"), *Table, index, before));
         }
         return;
     }
     TInputStringFm input(this);
     if (input.exec() == QDialog::Accepted) {
-        DrawLabel(input.VString()->text());
-        Modified = true;
+        DrawLabel(index, input.VString()->text());
     }
 }
 
-// Into the picture itself, so that the next save writes it into the bitmap file. The cell
-// first gets back its pixels from before its first label, so nothing of an earlier label
-// shows through; an empty text thus takes the label away. The label stays inside the cell's
-// frame: neither the grid nor a neighbour is drawn over. Black on white whatever the desktop's
-// colours, as the picture is saved and shown elsewhere.
-void TPanelEditFm::DrawLabel(const QString& text) {
-    const TPanelPicture* picture = ui->Picture;
-    const int index = HoverIndex();
-    const QRect cell =
-        picture->CellRect(picture->HoverColumn(), picture->HoverRow()) & PanelImage.rect();
-    if (index < 0 || cell.isEmpty()) {
+// Into the picture itself, so that the next save writes it into the bitmap file. Black on
+// white whatever the desktop's colours, as the picture is saved and shown elsewhere.
+void TPanelEditFm::DrawLabel(int index, const QString& text) {
+    const int columns = Table->GetColumns();
+    const QRect cell = ui->Picture->CellRect(index % columns, index / columns);
+    if ((cell & PanelImage.rect()).isEmpty()) {
         return;
     }
-    auto [unlabelled, first] = UnlabelledCells.try_emplace(index);
-    if (first) {
-        unlabelled->second = PanelImage.copy(cell);
+    Undo.push(new kiki::editor::LabelChange(PanelImage, *Labels, index, cell, text, font()));
+}
+
+void TPanelEditFm::AddEditActions() {
+    Undo.setUndoLimit(kiki::editor::MaxUndoSteps);
+    // Whatever a step changed, the picture shows it (a label, or a cell's tooltip).
+    connect(&Undo, &QUndoStack::indexChanged, ui->Picture, qOverload<>(&QWidget::update));
+    const auto add = [this](const QList<QKeySequence>& keys, auto slot) {
+        auto* action = new QAction(this);
+        action->setShortcuts(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, slot);
+        addAction(action);
+    };
+    add({QKeySequence(Qt::CTRL | Qt::Key_Z)}, [this] { Undo.undo(); });
+    add({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)},
+        [this] { Undo.redo(); });
+    add({QKeySequence(Qt::CTRL | Qt::Key_C)}, [this] { CopyCell(); });
+    add({QKeySequence(Qt::CTRL | Qt::Key_V)}, [this] { PasteCell(); });
+    add({QKeySequence(Qt::Key_Delete)}, [this] { ClearCell(); });
+}
+
+void TPanelEditFm::CopyCell() {
+    const int index = HoverIndex();
+    if (index >= 0) {
+        QGuiApplication::clipboard()->setMimeData(
+            kiki::editor::cellMimeData(Table->GetButton(index)).release());
     }
-    QPainter painter(&PanelImage);
-    painter.drawImage(cell.topLeft(), unlabelled->second);
-    if (!text.isEmpty()) {
-        painter.setClipRect(cell.adjusted(1, 1, -1, -1));
-        painter.setFont(font());
-        const QFontMetrics metrics(painter.font());
-        const QRect box(cell.topLeft() + QPoint(2, 2),
-                        QSize(metrics.horizontalAdvance(text), metrics.height()));
-        painter.fillRect(box, Qt::white);
-        painter.setPen(Qt::black);
-        painter.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+}
+
+void TPanelEditFm::PasteCell() {
+    const int index = HoverIndex();
+    if (index < 0) {
+        return;
     }
-    painter.end();
-    ui->Picture->update(cell);
+    const kiki::editor::ClipboardCell pasted =
+        kiki::editor::clipboardCell(QGuiApplication::clipboard()->mimeData());
+    kiki::panel::CButtonInfo& cell = Table->GetButton(index);
+    const kiki::panel::CButtonInfo before = cell;
+    const QString refusal =
+        pasted.clip ? kiki::editor::registerClip(*pasted.clip, *Table, cell) : pasted.refusal;
+    if (!refusal.isEmpty()) {
+        kiki::MessageBox::warning(this, refusal, QStringLiteral(u"警告"));
+        return;
+    }
+    if (!kiki::editor::sameContent(before, cell)) {
+        Undo.push(new kiki::editor::CellChange(QStringLiteral(u"貼り付け"), *Table, index, before));
+    }
+}
+
+// To なし, as 登録 of なし leaves a cell.
+void TPanelEditFm::ClearCell() {
+    const int index = HoverIndex();
+    if (index < 0) {
+        return;
+    }
+    kiki::panel::CButtonInfo& cell = Table->GetButton(index);
+    const kiki::panel::CButtonInfo before = cell;
+    kiki::editor::registerClip({}, *Table, cell);
+    if (!kiki::editor::sameContent(before, cell)) {
+        Undo.push(new kiki::editor::CellChange(QStringLiteral(u"削除"), *Table, index, before));
+    }
 }
 
 // No button of this window is a cancel button: Escape does nothing.
@@ -228,7 +274,7 @@ bool TPanelEditFm::Save() {
     if (!Table->WriteTable(this, PanelImage)) {
         return false; // the failure has been shown; the work stays here, unsaved
     }
-    Modified = false;
+    Undo.setClean();
     return true;
 }
 
@@ -247,8 +293,9 @@ void TPanelEditFm::TyuusiButtonClick() {
 }
 
 void TPanelEditFm::reject() {
-    if (Modified && !kiki::MessageBox::question(this, QStringLiteral(u"キャンセルして良いですか？"),
-                                                QStringLiteral(u"注意"))) {
+    if (IsModified() &&
+        !kiki::MessageBox::question(this, QStringLiteral(u"キャンセルして良いですか？"),
+                                    QStringLiteral(u"注意"))) {
         return;
     }
     QDialog::reject();

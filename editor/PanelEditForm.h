@@ -5,11 +5,14 @@
 #include <QDialog>
 #include <QImage>
 #include <QMargins>
-#include <map>
+#include <QUndoStack>
 #include <memory>
 
 namespace kiki::panel {
 class CPanelTable;
+}
+namespace kiki::editor {
+class PanelLabels;
 }
 
 namespace Ui {
@@ -28,9 +31,10 @@ public:
     // bitmap cannot be loaded (the user has been told): the window must not be shown then.
     bool Bind(kiki::panel::CPanelTable& table);
 
-    // A cell was registered through the command editor, or a label drawn, since the last
-    // successful save.
-    bool IsModified() const { return Modified; }
+    // The panel differs from its last successful save by a step of the undo stack: a
+    // registration in the command editor, a label, a paste or a cleared cell.
+    bool IsModified() const { return !Undo.isClean(); }
+    QUndoStack& UndoStack() { return Undo; }
     // The cell a click acts on: the one last highlighted, cell 0 before the pointer has
     // moved; -1 when the pointer last moved outside the grid.
     int HoverIndex() const;
@@ -53,17 +57,22 @@ private:
     void SaveQuitClick();
     void TyuusiButtonClick();
     bool Save();
-    void DrawLabel(const QString& text);
+    void DrawLabel(int index, const QString& text);
+    void AddEditActions();
+    // Ctrl+C, Ctrl+V and Delete on the highlighted cell.
+    void CopyCell();
+    void PasteCell();
+    void ClearCell();
 
     void FitOnScreen();
     QMargins EstimatedFrame() const;
 
     std::unique_ptr<Ui::TPanelEditFm> ui;
     kiki::panel::CPanelTable* Table = nullptr;
-    bool Modified = false;
     QImage PanelImage;
-    // Each labelled cell's pixels from before its first label, by cell index: a new label
-    // replaces the old one instead of being drawn over it.
-    std::map<int, QImage> UnlabelledCells;
+    // A new label on a cell replaces its old one instead of being drawn over it.
+    std::unique_ptr<kiki::editor::PanelLabels> Labels;
+    // Its clean state is the last save.
+    QUndoStack Undo;
     QMargins FittedFrame; // the frame the window's size and place were worked out for
 };

@@ -1,0 +1,85 @@
+#include "PanelUndo.h"
+
+#include "CPanelTable.h"
+#include "PanelLabels.h"
+
+#include <QPainter>
+#include <algorithm>
+
+namespace kiki::editor {
+
+bool sameContent(const kiki::panel::CButtonInfo& a, const kiki::panel::CButtonInfo& b) {
+    return a.Code == b.Code && a.CodeCount == b.CodeCount && a.SendPort == b.SendPort &&
+           a.Texts == b.Texts && a.Memo == b.Memo;
+}
+
+CellChange::CellChange(const QString& text, kiki::panel::CPanelTable& table, int index,
+                       kiki::panel::CButtonInfo before)
+    : QUndoCommand(text), Table(table), CellIndex(index), Before(std::move(before)),
+      After(table.GetButton(index)) {}
+
+void CellChange::undo() {
+    Table.GetButton(CellIndex) = Before;
+}
+
+void CellChange::redo() {
+    Table.GetButton(CellIndex) = After;
+}
+
+LabelChange::LabelChange(QImage& picture, PanelLabels& labels, int index, const QRect& cell,
+                         const QString& label, const QFont& font)
+    : QUndoCommand(QStringLiteral(u"文字列入力")), Picture(picture), Labels(labels),
+      CellIndex(index), Cell(cell), Label(label), Font(font) {}
+
+void LabelChange::undo() {
+    Swap();
+}
+
+void LabelChange::redo() {
+    if (Drawn) {
+        Swap();
+        return;
+    }
+    Drawn = true;
+    const QRect reach = Labels.Reach(CellIndex, Cell, Label, Font);
+    const QImage before = Picture.copy(reach);
+    Labels.Draw(CellIndex, Cell, Label, Font);
+    // Only the pixels that changed are kept: the same label written again keeps none.
+    int left = reach.width();
+    int top = reach.height();
+    int right = -1;
+    int bottom = -1;
+    for (int y = 0; y < reach.height(); ++y) {
+        const auto* was = reinterpret_cast<const QRgb*>(before.constScanLine(y));
+        const auto* now =
+            reinterpret_cast<const QRgb*>(Picture.constScanLine(reach.top() + y)) + reach.left();
+        for (int x = 0; x < reach.width(); ++x) {
+            if (was[x] != now[x]) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    if (right < 0) {
+        return;
+    }
+    const QRect changed(QPoint(left, top), QPoint(right, bottom));
+    Changed = changed.translated(reach.topLeft());
+    Other = before.copy(changed);
+}
+
+void LabelChange::Swap() {
+    if (Changed.isEmpty()) {
+        return;
+    }
+    const QImage current = Picture.copy(Changed);
+    QPainter painter(&Picture);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(Changed.topLeft(), Other);
+    painter.end();
+    Other = current;
+}
+
+} // namespace kiki::editor

@@ -1,0 +1,71 @@
+#pragma once
+// The panel editor's changes as undoable steps: a cell's command replaced (a registration
+// in the command editor, a paste, a cell cleared) and a label written into the picture.
+#include "CButtonInfo.h"
+
+#include <QFont>
+#include <QImage>
+#include <QRect>
+#include <QUndoCommand>
+#include <functional>
+
+namespace kiki::panel {
+class CPanelTable;
+}
+
+namespace kiki::editor {
+
+class PanelLabels;
+
+// The most steps the editor keeps.
+inline constexpr int MaxUndoSteps = 200;
+
+// Whether two cells hold the same command and texts.
+bool sameContent(const kiki::panel::CButtonInfo& a, const kiki::panel::CButtonInfo& b);
+
+// A cell's whole content before and after a change already made to it. The first redo
+// (when the step is pushed) finds the cell changed and leaves it.
+class CellChange : public QUndoCommand {
+public:
+    CellChange(const QString& text, kiki::panel::CPanelTable& table, int index,
+               kiki::panel::CButtonInfo before);
+
+    void undo() override;
+    void redo() override;
+    int Index() const { return CellIndex; }
+
+private:
+    kiki::panel::CPanelTable& Table;
+    int CellIndex;
+    kiki::panel::CButtonInfo Before;
+    kiki::panel::CButtonInfo After;
+};
+
+// A label written on a cell. The first redo draws it; from then on undo and redo swap the
+// pixels that changed (their bounding rectangle, no more) with the ones the step holds.
+class LabelChange : public QUndoCommand {
+public:
+    LabelChange(QImage& picture, PanelLabels& labels, int index, const QRect& cell,
+                const QString& label, const QFont& font);
+
+    void undo() override;
+    void redo() override;
+    // The part of the picture the step restores, empty when the label changed nothing.
+    QRect Area() const { return Changed; }
+    size_t HeldBytes() const { return static_cast<size_t>(Other.sizeInBytes()); }
+
+private:
+    void Swap();
+
+    QImage& Picture;
+    PanelLabels& Labels;
+    int CellIndex;
+    QRect Cell;
+    QString Label;
+    QFont Font;
+    bool Drawn = false;
+    QRect Changed;
+    QImage Other; // the pixels of Changed in the other state
+};
+
+} // namespace kiki::editor
