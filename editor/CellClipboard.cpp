@@ -170,8 +170,15 @@ QString registerClip(const CellClip& clip, const kiki::panel::CPanelTable& table
         std::vector<std::pair<std::string, std::string>> rows;
         for (const std::string& text : clip.texts) {
             rows.push_back(splitLearnedText(text));
-            if (rows.back().second.size() < MinCodeTextBytes) {
+            const std::string& codeText = rows.back().second;
+            if (codeText.size() < MinCodeTextBytes) {
                 return unlearnedCodeText();
+            }
+            // A learned code is hexadecimal digits; a control byte in it is damage, and
+            // the host reading the table file would stop at a NUL or a Ctrl-Z.
+            if (std::any_of(codeText.begin(), codeText.end(),
+                            [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
+                return damagedText();
             }
         }
         if (QString refusal = learnedRemoteIndexRefusal(target.GetIndex()); !refusal.isEmpty()) {
