@@ -5,16 +5,19 @@
 
 namespace kiki::editor {
 
-// Where a label goes: from the cell's corner + 2, inside the cell's frame.
+// Where a label may leave pixels: its white box from the cell's corner + 2, and around it
+// what a glyph may reach beyond its advance and line height, inside the cell's frame.
 QRect PanelLabels::Box(const QRect& cell, const QString& text, const QFont& font) const {
     if (text.isEmpty()) {
         return {};
     }
     // Measured on the picture, where it is drawn.
     const QFontMetrics metrics(font, &Picture);
+    const int reach = metrics.height();
     const QRect inside = cell.adjusted(1, 1, -1, -1) & Picture.rect();
     return QRect(cell.topLeft() + QPoint(2, 2),
-                 QSize(metrics.horizontalAdvance(text), metrics.height())) &
+                 QSize(metrics.horizontalAdvance(text), metrics.height()))
+               .adjusted(-reach, -reach, reach, reach) &
            inside;
 }
 
