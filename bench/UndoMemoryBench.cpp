@@ -4,8 +4,9 @@
 // before its first label where labels have been. Reported as counters: the bytes the steps
 // and the labels hold, and the growth of the process's resident memory over the 200 labels.
 // The time is that of one label written through the undo stack. The whole picture, 22 MB,
-// is the yardstick: one copy of it per step would be 4.6 GB.
-//   bench_undo_memory [--benchmark_filter=...]
+// is the yardstick: one copy of it per step would be 4.6 GB. Run one case a process for its
+// resident growth:
+//   bench_undo_memory --benchmark_filter=BM_TwoHundredLabels/2
 #include "PanelLabels.h"
 #include "PanelUndo.h"
 
@@ -14,6 +15,7 @@
 #include <QFont>
 #include <QPainter>
 #include <QUndoStack>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <memory>
 
@@ -71,7 +73,8 @@ void BM_TwoHundredLabels(benchmark::State& state) {
             stack->push(new kiki::editor::LabelChange(*picture, *labels, cell, rect, text, font));
         }
         state.PauseTiming();
-        resident = residentBytes() - start;
+        // The first run of a process shows the growth; later ones reuse the freed memory.
+        resident = std::max(resident, residentBytes() - start);
         held = 0;
         for (int i = 0; i < stack->count(); ++i) {
             held += static_cast<double>(
