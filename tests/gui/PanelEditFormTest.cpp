@@ -27,6 +27,7 @@
 #include <memory>
 
 using kiki::MessageBox;
+using kiki::test::kindsTable;
 using kiki::test::ModalAction;
 using kiki::test::sj;
 
@@ -61,30 +62,6 @@ QByteArray blankTable(int columns, int rows, int width, int height) {
                                      std::to_string(height) + "," + std::to_string(columns) + "," +
                                      std::to_string(rows) + "\r\n" + blankRows(columns, rows) +
                                      "\r\n" + sj("<バッファローリモコンデータ>") + "\r\n<END>\r\n");
-}
-
-// Three by two cells of 40 x 30 pixels, one of each command kind and an empty one.
-QByteArray kindsTable() {
-    using kiki::test::codeText;
-    using kiki::test::crlf;
-    return QByteArray::fromStdString(crlf({
-        sj("機器操作A.bmp"),
-        "40,30,3,2",
-        "X5 &01 +GB  ",
-        "R0  Q       ",
-        "",
-        sj("<バッファローリモコンデータ>"),
-        sj("    01='テレビ電源"),
-        sj("    01=SendPortＢ黄"),
-        "    01=" + codeText("on", 0x11),
-        "    01=" + codeText("", 0x22),
-        "",
-        "<END>",
-        "",
-        sj("<外部コマンド>"),
-        "0=notepad.exe <a>&b",
-        "<END>",
-    }));
 }
 
 QImage whitePicture(int width, int height) {

@@ -4,6 +4,7 @@
 #include "Cp932.h"
 #include "Folders.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
 #include <filesystem>
@@ -62,6 +63,28 @@ inline std::string codeText(const char* memoUtf8, unsigned char fill) {
         s.push_back(hex[fill & 15]);
     }
     return s;
+}
+
+// Three by two cells of 40 x 30 pixels, one of each command kind and an empty one.
+inline QByteArray kindsTable() {
+    return QByteArray::fromStdString(crlf({
+        sj("機器操作A.bmp"),
+        "40,30,3,2",
+        "X5 &01 +GB  ",
+        "R0  Q       ",
+        "",
+        sj("<バッファローリモコンデータ>"),
+        sj("    01='テレビ電源"),
+        sj("    01=SendPortＢ黄"),
+        "    01=" + codeText("on", 0x11),
+        "    01=" + codeText("", 0x22),
+        "",
+        "<END>",
+        "",
+        sj("<外部コマンド>"),
+        "0=notepad.exe <a>&b",
+        "<END>",
+    }));
 }
 
 } // namespace kiki::test
