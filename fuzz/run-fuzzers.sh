@@ -23,11 +23,16 @@ bitmap_seeds=(fuzz/corpus/bitmap tests/data/bitmaps)
 # from pages never touched before, and most of the time goes to faulting and filling them.
 # Use after free is still found (a freed block waits 16 MiB of frees before reuse).
 export ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=16:max_malloc_fill_size=0:malloc_context_size=5
+# With leak checks off, libFuzzer would still run again every input that ends with more
+# blocks than it began with (the reader target keeps its tables from input to input) to look
+# for a leak it then cannot report: -detect_leaks=0 tells it so.
 export QT_QPA_PLATFORM=offscreen
 nice -n 10 build/fuzz/fuzz/fuzz_table_reader "$out/reader" fuzz/corpus/reader -max_len=8192 \
-    -max_total_time="$seconds" -artifact_prefix="$out/artifacts/reader-" -print_final_stats=1
+    -max_total_time="$seconds" -artifact_prefix="$out/artifacts/reader-" -print_final_stats=1 \
+    -detect_leaks=0
 nice -n 10 build/fuzz/fuzz/fuzz_bitmap_check "$out/bitmap" "${bitmap_seeds[@]}" -max_len=16384 \
-    -max_total_time="$seconds" -artifact_prefix="$out/artifacts/bitmap-" -print_final_stats=1
+    -max_total_time="$seconds" -artifact_prefix="$out/artifacts/bitmap-" -print_final_stats=1 \
+    -detect_leaks=0
 rm -rf "$out/min-reader" "$out/min-bitmap"
 mkdir -p "$out/min-reader" "$out/min-bitmap"
 nice -n 10 build/fuzz/fuzz/fuzz_table_reader -merge=1 -max_len=8192 "$out/min-reader" \
