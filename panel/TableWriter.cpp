@@ -18,28 +18,58 @@
 namespace kiki::panel {
 namespace {
 
-// Text-mode output: every line end becomes CR LF on disk, whichever platform writes it.
-std::string withCrLf(const std::string& text) {
-    size_t lines = 0;
-    for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1)) {
-        ++lines;
-    }
-    std::string out;
-    out.reserve(text.size() + lines);
-    // A line at a time: a table text is megabytes at most, but of short lines.
-    size_t at = 0;
-    while (at < text.size()) {
-        const size_t nl = text.find('\n', at);
-        if (nl == std::string::npos) {
-            out.append(text, at);
-            break;
+// Text-mode output: every line end becomes CR LF on disk, whichever platform writes it. The
+// text is put together with its CR LF line ends in place rather than converted afterwards, so
+// a table of megabytes is not held twice.
+class CrLfText {
+public:
+    // Bytes that `piece` takes once its line ends are CR LF.
+    static size_t sizeOf(std::string_view piece) {
+        size_t size = piece.size();
+        for (size_t at = piece.find('\n'); at != std::string_view::npos;
+             at = piece.find('\n', at + 1)) {
+            ++size;
         }
-        out.append(text, at, nl - at);
-        out += "\r\n";
-        at = nl + 1;
+        return size;
     }
-    return out;
-}
+
+    explicit CrLfText(size_t size) { text_.reserve(size); }
+
+    CrLfText& operator<<(std::string_view piece) {
+        for (size_t nl = piece.find('\n'); nl != std::string_view::npos; nl = piece.find('\n')) {
+            text_.append(piece.substr(0, nl));
+            text_ += "\r\n";
+            piece.remove_prefix(nl + 1);
+        }
+        text_.append(piece);
+        return *this;
+    }
+    CrLfText& operator<<(char c) {
+        if (c == '\n') {
+            text_ += '\r';
+        }
+        text_ += c;
+        return *this;
+    }
+
+    // Bytes put in as they are, for the many short pieces of the grid; a line end among them
+    // is turned into CR LF by convertFrom.
+    void appendRaw(std::string_view piece) { text_.append(piece); }
+    size_t size() const { return text_.size(); }
+    void convertFrom(size_t from) {
+        if (text_.find('\n', from) == std::string::npos) {
+            return;
+        }
+        const std::string raw = text_.substr(from);
+        text_.resize(from);
+        *this << raw;
+    }
+
+    std::string take() { return std::move(text_); }
+
+private:
+    std::string text_;
+};
 
 QString withReason(const QString& text, const QString& reason) {
     return reason.isEmpty() ? text : text + u'\n' + reason;
@@ -70,44 +100,68 @@ std::optional<std::string> CPanelTable::TableText(std::vector<CellCode>* newCode
         ExternalProgramCount() > MaxExternalPrograms) {
         return std::nullopt;
     }
-    std::vector<CellCode> codes;
-    codes.reserve(Buttons.size());
+    const auto& ports = portNames();
+    auto portOf = [&](const CButtonInfo& b) -> const std::string& {
+        return ports[b.SendPort >= 0 && b.SendPort < 4 ? static_cast<size_t>(b.SendPort) : 0];
+    };
 
-    // Room for it all at once: a table can hold megabytes, and growing the text by doubling
-    // would hold it twice over for a while.
-    size_t room = BitmapName.size() + OtherRemoconData.size() + 256 + Buttons.size() * 4 +
-                  static_cast<size_t>(Rows);
+    // The size of it all, reserved at once: a table can hold megabytes, and growing the text
+    // by doubling would hold it twice over for a while. Cells other than learned-remote and
+    // external-program ones write their code only; a key's lines are counted for every cell
+    // that has it, which only hand-edited files have twice.
+    constexpr size_t CrLf = 2;
+    constexpr size_t Lead = 7;
+    size_t size = CrLfText::sizeOf(BitmapName) + CrLf + 64 + Buttons.size() * 4 +
+                  static_cast<size_t>(Rows) * CrLf + CrLf + buffaloTag().size() + CrLf +
+                  endTag().size() + 2 * CrLf + externalTag().size() + CrLf + endTag().size() +
+                  CrLf + CrLfText::sizeOf(OtherRemoconData);
     for (const auto& b : Buttons) {
-        room += b.Memo.size() + 64;
-        for (const auto& t : b.Texts) {
-            room += t.size() + 8;
+        if (b.isLearnedRemote()) {
+            const int count = std::clamp(b.CodeCount, 0, MaxCodes);
+            size += (Lead + CrLf) * static_cast<size_t>(count + 2) + CrLf + 1 +
+                    CrLfText::sizeOf(b.Memo) + 8 + portOf(b).size();
+            for (int i = 0; i < count; ++i) {
+                size += CrLfText::sizeOf(b.Texts[static_cast<size_t>(i)]);
+            }
+        } else if (b.Code[0] == 'R') {
+            size += 2 + CrLfText::sizeOf(b.GetGaibuCommand()) + CrLf;
         }
     }
-    std::string s;
-    s.reserve(room);
-    s += BitmapName;
-    s += '\n';
-    char size[64];
-    std::snprintf(size, sizeof size, "%d,%d,%d,%d\n", ButtonWidth, ButtonHeight, Columns, Rows);
-    s += size;
+    CrLfText s(size);
+    s << BitmapName << '\n';
+    char sizeLine[64];
+    std::snprintf(sizeLine, sizeof sizeLine, "%d,%d,%d,%d\n", ButtonWidth, ButtonHeight, Columns,
+                  Rows);
+    s << std::string_view(sizeLine);
 
     // Fresh key letters for the external-program cells, in row-major order.
-    size_t nextKey = 0;
-    for (size_t i = 0; i < Buttons.size(); ++i) {
-        CellCode code = Buttons[i].Code;
+    auto codeOf = [](const CButtonInfo& b, size_t& nextKey) {
+        CellCode code = b.Code;
         if (code[0] == 'R') {
             code[1] = RemoconKeyAlphabet[nextKey++];
         }
-        codes.push_back(code);
-        s.append(code.data(), code.size());
-        if ((i + 1) % static_cast<size_t>(Columns) == 0) {
-            s += '\n';
+        return code;
+    };
+    if (newCodes) {
+        newCodes->clear();
+        newCodes->reserve(Buttons.size());
+    }
+    size_t nextKey = 0;
+    const auto columns = static_cast<size_t>(Columns);
+    for (size_t row = 0; row < Buttons.size(); row += columns) {
+        const size_t rowStart = s.size();
+        for (size_t i = row; i < row + columns; ++i) {
+            const CellCode code = codeOf(Buttons[i], nextKey);
+            if (newCodes) {
+                newCodes->push_back(code);
+            }
+            s.appendRaw(std::string_view(code.data(), code.size()));
         }
+        s.convertFrom(rowStart);
+        s << '\n';
     }
 
-    s += '\n';
-    s += buffaloTag();
-    s += '\n';
+    s << '\n' << buffaloTag() << '\n';
     // Reading gives a key's lines to the first cell with that key; the others sharing it
     // (hand-edited files) hold nothing, and lines written for them would move onto it.
     std::bitset<65536> keyWritten;
@@ -123,41 +177,24 @@ std::optional<std::string> CPanelTable::TableText(std::vector<CellCode>* newCode
         keyWritten[key] = true;
         // The value begins after the line's first "=": a key ending in "=" needs no other.
         const char leadBytes[] = {' ', ' ', ' ', ' ', b.Code[0], b.Code[1], '='};
-        const std::string_view lead(leadBytes, b.Code[1] != '=' ? 7 : 6);
-        s += lead;
-        s += '\'';
-        s += b.Memo;
-        s += '\n';
-        const auto& ports = portNames();
-        const size_t port = b.SendPort >= 0 && b.SendPort < 4 ? static_cast<size_t>(b.SendPort) : 0;
-        s += lead;
-        s += "SendPort";
-        s += ports[port];
-        s += '\n';
+        const std::string_view lead(leadBytes, b.Code[1] != '=' ? Lead : Lead - 1);
+        s << lead << '\'' << b.Memo << '\n';
+        s << lead << "SendPort" << portOf(b) << '\n';
         const int count = std::clamp(b.CodeCount, 0, MaxCodes);
         for (int i = 0; i < count; ++i) {
-            s += lead;
-            s += b.Texts[static_cast<size_t>(i)];
-            s += '\n';
+            s << lead << b.Texts[static_cast<size_t>(i)] << '\n';
         }
-        s += '\n';
+        s << '\n';
     }
-    s += endTag() + "\n\n" + externalTag() + '\n';
-    for (size_t i = 0; i < Buttons.size(); ++i) {
-        if (codes[i][0] == 'R') {
-            s += codes[i][1];
-            s += '=';
-            s += Buttons[i].GetGaibuCommand();
-            s += '\n';
+    s << endTag() << "\n\n" << externalTag() << '\n';
+    nextKey = 0;
+    for (const auto& b : Buttons) {
+        if (b.Code[0] == 'R') {
+            s << codeOf(b, nextKey)[1] << '=' << b.GetGaibuCommand() << '\n';
         }
     }
-    s += endTag() + '\n';
-    s += OtherRemoconData;
-
-    if (newCodes) {
-        *newCodes = std::move(codes);
-    }
-    return withCrLf(s);
+    s << endTag() << '\n' << OtherRemoconData;
+    return s.take();
 }
 
 bool CPanelTable::WriteTable(QWidget* owner, const QImage& picture) {

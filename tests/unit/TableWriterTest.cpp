@@ -110,6 +110,28 @@ TEST(TableText, PanelsThatCannotBeWrittenGiveNothing) {
     EXPECT_FALSE(table.TableText().has_value()); // grid and cells disagree
 }
 
+// Written as a text-mode file is: every LF becomes CR LF, those inside the bytes of a cell's
+// code and texts and of the carried lines included.
+TEST(TableText, EveryLineEndIsCrLf) {
+    CPanelTable table;
+    table.BitmapName = "p.bmp";
+    table.ButtonWidth = table.ButtonHeight = 10;
+    table.Columns = 2;
+    table.Rows = 1;
+    table.Buttons.resize(2);
+    table.Buttons[0].Code = {'0', '0', ' ', ' '};
+    table.Buttons[0].Memo = "two\nlines";
+    table.Buttons[0].AddLine("code\n");
+    table.Buttons[1].Code = {'R', 'x', '\n', ' '};
+    table.Buttons[1].SetGaibuCommand("a.exe\nb");
+    table.OtherRemoconData = "carried\n";
+    EXPECT_EQ(table.TableText(),
+              "p.bmp\r\n10,10,2,1\r\n00  R0\r\n \r\n\r\n" + sj("<バッファローリモコンデータ>") +
+                  "\r\n    00='two\r\nlines\r\n    00=SendPort" + sj("Ａ黄") +
+                  "\r\n    00=code\r\n\r\n\r\n<END>\r\n\r\n" + sj("<外部コマンド>") +
+                  "\r\n0=a.exe\r\nb\r\n<END>\r\ncarried\r\n");
+}
+
 // A panel in the work folder of a temporary documents folder, written through WriteTable.
 class WriteTableTest : public ::testing::Test {
 protected:
