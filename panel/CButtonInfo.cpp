@@ -35,10 +35,13 @@ bool CButtonInfo::AddLine(std::string_view value) {
     return true;
 }
 
+const CellTexts::Slots& CellTexts::none() {
+    static const Slots empty;
+    return empty;
+}
+
 void CButtonInfo::ClearData() {
-    for (auto& t : Texts) {
-        t.clear();
-    }
+    Texts.clear();
     CodeCount = 0;
     Memo.clear();
 }
@@ -71,10 +74,7 @@ void CButtonInfo::Tidy() {
     }
     CodeCount = 0;
     Memo.clear();
-    const size_t first = Code[0] == 'R' ? 1 : 0;
-    for (size_t i = first; i < Texts.size(); ++i) {
-        Texts[i].clear();
-    }
+    Texts.clear(Code[0] == 'R' ? 1 : 0);
 }
 
 } // namespace kiki::panel

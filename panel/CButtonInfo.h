@@ -3,6 +3,7 @@
 // All texts are CP932 byte strings.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -32,12 +33,68 @@ inline constexpr int TextSlots = 10;
 std::string learnedRemoteKey(int index);
 inline constexpr int MaxLearnedRemoteIndex = 159;
 
+// The text slots of a cell, used as an array of TextSlots strings. Most cells of a large
+// panel hold no text at all, so the strings are made at the first write to one of them: a
+// grid of thousands of empty cells then costs a pointer per cell, not ten strings.
+class CellTexts {
+public:
+    using Slots = std::array<std::string, TextSlots>;
+    using iterator = Slots::iterator;
+    using const_iterator = Slots::const_iterator;
+
+    CellTexts() = default;
+    CellTexts(const CellTexts& other)
+        : slots_(other.slots_ ? std::make_unique<Slots>(*other.slots_) : nullptr) {}
+    CellTexts& operator=(const CellTexts& other) {
+        if (this != &other) {
+            slots_ = other.slots_ ? std::make_unique<Slots>(*other.slots_) : nullptr;
+        }
+        return *this;
+    }
+    CellTexts(CellTexts&&) noexcept = default;
+    CellTexts& operator=(CellTexts&&) noexcept = default;
+    ~CellTexts() = default;
+
+    std::string& operator[](size_t slot) { return storage()[slot]; }
+    const std::string& operator[](size_t slot) const { return view()[slot]; }
+    const std::string& at(size_t slot) const { return view().at(slot); }
+    static constexpr size_t size() { return TextSlots; }
+
+    iterator begin() { return storage().begin(); }
+    iterator end() { return storage().end(); }
+    const_iterator begin() const { return view().begin(); }
+    const_iterator end() const { return view().end(); }
+
+    // Empties the slots from `first` on.
+    void clear(size_t first = 0) {
+        if (slots_) {
+            for (size_t i = first; i < TextSlots; ++i) {
+                (*slots_)[i].clear();
+            }
+        }
+    }
+
+    bool operator==(const CellTexts& other) const { return view() == other.view(); }
+
+private:
+    static const Slots& none();
+    Slots& storage() {
+        if (!slots_) {
+            slots_ = std::make_unique<Slots>();
+        }
+        return *slots_;
+    }
+    const Slots& view() const { return slots_ ? *slots_ : none(); }
+
+    std::unique_ptr<Slots> slots_;
+};
+
 class CButtonInfo {
 public:
     CellCode Code{' ', ' ', ' ', ' '};
     int32_t CodeCount = 0;
     int32_t SendPort = 0;
-    std::array<std::string, TextSlots> Texts;
+    CellTexts Texts;
     std::string Memo;
     int32_t Index = 0;
 

@@ -141,3 +141,44 @@ TEST(ButtonInfo, LearnedRemoteKeys) {
     EXPECT_EQ(learnedRemoteKey(159), "9F");
     EXPECT_EQ(learnedRemoteKey(160), "A0");
 }
+
+// Cells hold their texts only once one is written; a cell that never had one must still
+// compare, copy and clear as ten empty texts (undo compares cells, paste copies them).
+TEST(ButtonInfo, TextsBehaveAsTenValuesWrittenOrNot) {
+    const CButtonInfo fresh;
+    CButtonInfo emptied;
+    emptied.Texts[4] = "x";
+    emptied.Texts[4].clear();
+    EXPECT_EQ(fresh.Texts, emptied.Texts);
+    EXPECT_EQ(fresh.GetText(9), "");
+    EXPECT_THROW((void)fresh.GetText(10), std::out_of_range);
+    for (const std::string& t : fresh.Texts) {
+        EXPECT_EQ(t, "");
+    }
+
+    CButtonInfo a;
+    a.SetGaibuCommand("first.exe");
+    a.Texts[9] = "last";
+    CButtonInfo copy = a;
+    copy.Texts[9] = "changed";
+    EXPECT_EQ(a.Texts[9], "last");
+    EXPECT_NE(copy.Texts, a.Texts);
+    copy = fresh;
+    EXPECT_EQ(copy.Texts, fresh.Texts);
+    copy = a;
+    EXPECT_EQ(copy.Texts, a.Texts);
+    EXPECT_EQ(copy.GetGaibuCommand(), "first.exe");
+
+    CButtonInfo moved = std::move(copy);
+    EXPECT_EQ(moved.Texts[9], "last");
+    std::swap(moved.Texts, emptied.Texts);
+    EXPECT_EQ(emptied.Texts[9], "last");
+    EXPECT_EQ(moved.Texts, fresh.Texts);
+
+    emptied.Code = {'R', 'a', ' ', ' '};
+    emptied.Tidy(); // an external program keeps its command line only
+    EXPECT_EQ(emptied.GetGaibuCommand(), "first.exe");
+    EXPECT_EQ(emptied.Texts[9], "");
+    emptied.ClearData();
+    EXPECT_EQ(emptied.Texts, fresh.Texts);
+}
