@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,13 @@ inline constexpr int64_t MaxCells = 10000;
 // format holds is under 2 MiB. A larger file is refused as damaged before it is read.
 inline constexpr int64_t MaxTableFileBytes = 8LL * 1024 * 1024;
 
+// What a read saw in a table file beyond the panel it made, for the checks of a folder.
+struct TableReadNotes {
+    // The two-byte keys of the value lines in the Buffalo sections, whether a cell has the
+    // key or not, up to where reading stopped.
+    std::set<std::string> keysWithLines;
+};
+
 class CPanelTable {
 public:
     std::filesystem::path Folder;    // folder of the table file
@@ -61,9 +69,9 @@ public:
     // regular file, cannot be read or holds more than MaxTableFileBytes fails the read.
     QString ReadTable(const std::filesystem::path& path, QWidget* parent = nullptr);
     // The same read of a table file's bytes already in memory; path names the file (its
-    // folder is where the bitmap is looked for).
+    // folder is where the bitmap is looked for). notes, when given, gets what the read saw.
     QString ReadTableData(const std::filesystem::path& path, std::string_view data,
-                          QWidget* parent = nullptr);
+                          QWidget* parent = nullptr, TableReadNotes* notes = nullptr);
 
     // Checks the panel bitmap against the grid, screens the cell codes (asking whether
     // foreign ones may be dropped) and tidies every cell. Empty text on success.

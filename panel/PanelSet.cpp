@@ -73,79 +73,6 @@ QString codeText(const CellCode& code) {
     return cp932::toUnicode(std::string_view(code.data(), code.size()));
 }
 
-// The two-byte keys that have value lines in the Buffalo sections of a table file, found
-// the way the reader finds them: the body after the grid, sections and discarded sections
-// alike, up to where the reader stops.
-std::set<std::string> keysWithLines(std::string_view data, int32_t rows) {
-    size_t pos = 0;
-    auto next = [&](std::string_view& line) {
-        if (pos >= data.size()) {
-            return false;
-        }
-        const size_t nl = data.find('\n', pos);
-        const size_t end = nl == std::string_view::npos ? data.size() : nl;
-        line = data.substr(pos, end - pos);
-        pos = nl == std::string_view::npos ? data.size() : nl + 1;
-        if (nl != std::string_view::npos && !line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
-        }
-        return true;
-    };
-    std::set<std::string> keys;
-    std::string_view line;
-    for (int64_t i = 0; i < 2 + static_cast<int64_t>(rows); ++i) {
-        if (!next(line)) {
-            return keys;
-        }
-    }
-    while (next(line)) {
-        const size_t s = line.find_first_not_of(" \r\n");
-        const std::string_view word =
-            s == std::string_view::npos
-                ? std::string_view()
-                : line.substr(s, line.find_first_of(" \r\n", s) == std::string_view::npos
-                                     ? std::string_view::npos
-                                     : line.find_first_of(" \r\n", s) - s);
-        if (word == buffaloTag()) {
-            bool ended = false;
-            while (next(line)) {
-                const size_t b = line.find_first_not_of(" \t");
-                const std::string_view rest =
-                    b == std::string_view::npos ? std::string_view() : line.substr(b);
-                if (rest == endTag()) {
-                    ended = true;
-                    break;
-                }
-                if (rest.empty() || rest.front() == '\'') {
-                    continue;
-                }
-                const size_t eq = rest.find('=');
-                if (eq == std::string_view::npos || eq + 1 >= rest.size() || rest.size() < 2) {
-                    continue;
-                }
-                keys.emplace(rest.substr(0, 2));
-            }
-            if (!ended) {
-                return keys;
-            }
-        } else if (word == externalTag() ||
-                   (!word.empty() && remoconDataTag().find(word) == std::string::npos)) {
-            // Skipped to its "<END>"; without one the reader stops here.
-            bool ended = false;
-            while (next(line)) {
-                if (line == endTag()) {
-                    ended = true;
-                    break;
-                }
-            }
-            if (!ended) {
-                return keys;
-            }
-        }
-    }
-    return keys;
-}
-
 // A new panel is written without the external-command section; while it has no such
 // command and no carried lines, the file differs from the canonical one only by that empty
 // section, and saving changes nothing the host reads.
@@ -306,7 +233,8 @@ private:
         CPanelTable table;
         quiet_.clear();
         const std::string_view data = bytesOf(tableBuffer_);
-        const QString result = table.ReadTableData(path, data);
+        TableReadNotes notes;
+        const QString result = table.ReadTableData(path, data, nullptr, &notes);
         if (!result.isEmpty()) {
             add(file, -1, QStringLiteral("table-unreadable"), result);
             report_.panels.push_back(std::move(entry));
@@ -331,7 +259,7 @@ private:
                     u"次の保存でテーブルファイルが書き換わります（正規の形ではありません）"));
         }
 
-        checkCells(file, table, data, entry);
+        checkCells(file, table, notes.keysWithLines, entry);
         report_.panels.push_back(std::move(entry));
     }
 
@@ -372,9 +300,8 @@ private:
         }
     }
 
-    void checkCells(const QString& file, const CPanelTable& table, std::string_view data,
-                    PanelEntry& entry) {
-        const std::set<std::string> keys = keysWithLines(data, table.Rows);
+    void checkCells(const QString& file, const CPanelTable& table,
+                    const std::set<std::string>& keys, PanelEntry& entry) {
         std::set<std::string> learnedKeys;
         for (const CButtonInfo& cell : table.Buttons) {
             const int index = cell.Index;

@@ -63,9 +63,32 @@ private:
     size_t pos_ = 0;
 };
 
+// Where the first of a few separator bytes is, from `from` on, or npos. string_view's
+// find_first_of calls memchr on the separators for every byte of the line; a memchr over
+// the line for each separator costs far less on the long lines a table file may hold.
+size_t findAny(std::string_view line, std::string_view separators, size_t from = 0) {
+    size_t first = std::string_view::npos;
+    for (const char c : separators) {
+        const size_t at = line.substr(0, first).find(c, from);
+        if (at != std::string_view::npos) {
+            first = at;
+        }
+    }
+    return first;
+}
+
+// Where the first byte not among the separators is, from `from` on, or npos.
+size_t findNotAny(std::string_view line, std::string_view separators, size_t from = 0) {
+    for (size_t i = from; i < line.size(); ++i) {
+        if (separators.find(line[i]) == std::string_view::npos) {
+            return i;
+        }
+    }
+    return std::string_view::npos;
+}
+
 std::string_view upToCrLf(std::string_view line) {
-    const size_t p = line.find_first_of("\r\n");
-    return p == std::string_view::npos ? line : line.substr(0, p);
+    return line.substr(0, findAny(line, "\r\n"));
 }
 
 // The pieces of a line between separators, empty pieces skipped (as strtok gives them).
@@ -73,11 +96,11 @@ std::vector<std::string_view> splitPieces(std::string_view line, std::string_vie
     std::vector<std::string_view> out;
     size_t i = 0;
     while (i < line.size()) {
-        i = line.find_first_not_of(separators, i);
+        i = findNotAny(line, separators, i);
         if (i == std::string_view::npos) {
             break;
         }
-        size_t e = line.find_first_of(separators, i);
+        size_t e = findAny(line, separators, i);
         if (e == std::string_view::npos) {
             e = line.size();
         }
@@ -90,11 +113,11 @@ std::vector<std::string_view> splitPieces(std::string_view line, std::string_vie
 // First word of a body line: its first run of bytes other than space, CR and LF.
 std::string_view firstWord(std::string_view line) {
     constexpr std::string_view blanks = " \r\n";
-    const size_t begin = line.find_first_not_of(blanks);
+    const size_t begin = findNotAny(line, blanks);
     if (begin == std::string_view::npos) {
         return {};
     }
-    const size_t end = line.find_first_of(blanks, begin);
+    const size_t end = findAny(line, blanks, begin);
     return line.substr(begin, end == std::string_view::npos ? std::string_view::npos : end - begin);
 }
 
@@ -173,7 +196,7 @@ QString CPanelTable::ReadTable(const std::filesystem::path& path, QWidget* paren
 }
 
 QString CPanelTable::ReadTableData(const std::filesystem::path& path, std::string_view data,
-                                   QWidget* parent) {
+                                   QWidget* parent, TableReadNotes* notes) {
     Folder = path.parent_path();
     TablePath = path;
     if (data.size() > static_cast<uint64_t>(MaxTableFileBytes)) {
@@ -230,8 +253,8 @@ QString CPanelTable::ReadTableData(const std::filesystem::path& path, std::strin
         for (int32_t c = 0; c < Columns; ++c) {
             const size_t at = static_cast<size_t>(c) * 4;
             CellCode code{' ', ' ', ' ', ' '};
-            for (size_t i = 0; i < 4 && at + i < line.size(); ++i) {
-                code[i] = line[at + i];
+            if (at < line.size()) {
+                line.copy(code.data(), code.size(), at);
             }
             const int32_t index = r * Columns + c;
             Buttons[static_cast<size_t>(index)].SetCode(code, index);
@@ -329,6 +352,9 @@ QString CPanelTable::ReadTableData(const std::filesystem::path& path, std::strin
             const size_t eq = rest.find('=');
             if (eq == std::string_view::npos || eq + 1 >= rest.size() || rest.size() < 2) {
                 continue;
+            }
+            if (notes) {
+                notes->keysWithLines.emplace(rest.substr(0, 2));
             }
             const int32_t cell = firstCellOfKey(rest);
             if (cell >= 0) {

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <gtest/gtest.h>
+#include <set>
 #include <vector>
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -112,6 +113,24 @@ TEST_F(TableReader, HandEditedBuffaloSection) {
     EXPECT_EQ(c1.SendPort, 3);
     ASSERT_EQ(c1.CodeCount, 1);
     EXPECT_EQ(c1.Texts[0], codeText("a", 3));
+}
+
+// The keys of the value lines, as the folder check gets them: whether a cell has the key or
+// not, from every Buffalo section, never from comments, lines without a value or other
+// sections.
+TEST_F(TableReader, NotesGetTheKeysOfTheValueLines) {
+    const std::string file =
+        crlf({"p.bmp", "10,10,2,1", "00  01 N", sj("<バッファローリモコンデータ>"), "\t00 = 'x",
+              "' 01=" + codeText("comment", 1), "01=", "01", "7F=" + codeText("", 2), "<END>", "",
+              sj("<外部コマンド>"), "55=" + codeText("", 3), "<END>",
+              sj("<バッファローリモコンデータ>"), "9A=" + codeText("", 4), "<END>"});
+    TableReadNotes notes;
+    ASSERT_EQ(table.ReadTableData(folders::toPath(dir.path()) / "p.tbl", file, nullptr, &notes),
+              QString());
+    EXPECT_TRUE(questions().empty());
+    EXPECT_EQ(notes.keysWithLines, (std::set<std::string>{"00", "7F", "9A"}));
+    EXPECT_EQ(table.GetButton(0).Texts[0], " 'x");
+    EXPECT_EQ(table.GetButton(1).CodeCount, 0);
 }
 
 TEST_F(TableReader, StrayEndOpensDiscardedSection) {
