@@ -4,6 +4,7 @@
 #include "AtomicWrite.h"
 #include "CPanelTable.h"
 #include "MessageBox.h"
+#include "PanelTexts.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -45,6 +46,46 @@ void BM_TableTextMaximalPanel(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TableTextMaximalPanel)->Unit(benchmark::kMicrosecond);
+
+// The most cells a table may declare (100 x 100), most of them holding no text: a relay in
+// every other cell, a panel switch in every tenth, one external program and otherwise empty.
+std::string largestGridTable() {
+    std::string text = "grid.bmp\r\n10,10,100,100\r\n";
+    for (int r = 0; r < 100; ++r) {
+        for (int c = 0; c < 100; ++c) {
+            text += r == 0 && c == 0 ? "R0  " : c % 10 == 0 ? "GB  " : c % 2 == 0 ? "X01 " : "    ";
+        }
+        text += "\r\n";
+    }
+    return text + "\r\n" + panel::buffaloTag() + "\r\n<END>\r\n\r\n" + panel::externalTag() +
+           "\r\n0=prog.exe\r\n<END>\r\n";
+}
+
+void BM_ReadLargestGrid(benchmark::State& state) {
+    ScriptedMessageBox boxes(MessageBox::Answer::Yes);
+    const std::string text = largestGridTable();
+    for (auto _ : state) {
+        panel::CPanelTable table;
+        const QString result = table.ReadTableData("grid.tbl", text);
+        benchmark::DoNotOptimize(result);
+        if (!result.isEmpty() || table.Buttons.size() != 10000) {
+            state.SkipWithError("read failed");
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_ReadLargestGrid)->Unit(benchmark::kMicrosecond);
+
+void BM_TableTextLargestGrid(benchmark::State& state) {
+    ScriptedMessageBox boxes(MessageBox::Answer::Yes);
+    panel::CPanelTable table;
+    table.ReadTableData("grid.tbl", largestGridTable());
+    for (auto _ : state) {
+        auto text = table.TableText();
+        benchmark::DoNotOptimize(text);
+    }
+}
+BENCHMARK(BM_TableTextLargestGrid)->Unit(benchmark::kMicrosecond);
 
 // The table file part of WriteTable: text, then the file replaced atomically.
 void BM_WriteMaximalPanel(benchmark::State& state) {
