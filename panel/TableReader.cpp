@@ -91,20 +91,23 @@ std::string_view upToCrLf(std::string_view line) {
     return line.substr(0, findAny(line, "\r\n"));
 }
 
-// The pieces of a line between separators, empty pieces skipped (as strtok gives them).
-std::vector<std::string_view> splitPieces(std::string_view line, std::string_view separators) {
-    std::vector<std::string_view> out;
+// The first N pieces of a line between separators, empty pieces skipped (as strtok gives
+// them); nothing when the line has fewer.
+template <size_t N>
+std::optional<std::array<std::string_view, N>> firstPieces(std::string_view line,
+                                                           std::string_view separators) {
+    std::array<std::string_view, N> out;
     size_t i = 0;
-    while (i < line.size()) {
+    for (auto& piece : out) {
         i = findNotAny(line, separators, i);
         if (i == std::string_view::npos) {
-            break;
+            return std::nullopt;
         }
         size_t e = findAny(line, separators, i);
         if (e == std::string_view::npos) {
             e = line.size();
         }
-        out.push_back(line.substr(i, e - i));
+        piece = line.substr(i, e - i);
         i = e;
     }
     return out;
@@ -219,13 +222,13 @@ QString CPanelTable::ReadTableData(const std::filesystem::path& path, std::strin
     if (!sizeLine) {
         return tableFaultText();
     }
-    const auto pieces = splitPieces(*sizeLine, ",\r\n");
-    if (pieces.size() < 4) {
+    const auto pieces = firstPieces<4>(*sizeLine, ",\r\n");
+    if (!pieces) {
         return tableFaultText();
     }
     std::array<int64_t, 4> numbers{};
     for (size_t i = 0; i < 4; ++i) {
-        numbers[i] = atolSaturated(pieces[i]);
+        numbers[i] = atolSaturated((*pieces)[i]);
         if (numbers[i] <= 0 || !fitsInt32(numbers[i])) {
             return tableFaultText();
         }
@@ -278,6 +281,7 @@ QString CPanelTable::ReadTableData(const std::filesystem::path& path, std::strin
     auto firstCellOfKey = [&](std::string_view key) -> int32_t {
         if (!indexed) {
             indexed = true;
+            cellsByKey.reserve(Buttons.size());
             for (size_t i = 0; i < Buttons.size(); ++i) {
                 const auto& code = Buttons[i].Code;
                 if (code[0] == ' ' || code[0] == '\t') {
