@@ -62,8 +62,10 @@ void prepareEnvironment(const QTemporaryDir& home);
 void paintOnOneThread();
 
 // Returns the exit status, once the test's objects are destroyed. Under Wine a test program whose
-// learning worker has run does not end after main returns: the runtime's shutdown, after
-// every atexit handler, waits on the Wine server for good. There the program ends at once.
+// learning dialog has run often does not end after main returns: the C++ runtime's library
+// (libstdc++-6.dll), while it is unloaded, deletes its thread key and waits for ever on the
+// threads library's key lock, which a worker thread's exit left counted as held for reading.
+// There the program ends at once.
 int endTestProgram(int status);
 
 } // namespace kiki::test
