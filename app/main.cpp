@@ -1,10 +1,11 @@
 // Start-up: a start while the program runs hands its path to the running program and ends.
 // Otherwise the main window first (it creates the work folder), then the option module,
-// then the message loop until the main window closes.
+// then the message loop until the main window closes, and the end of the process.
 #include "AppIcon.h"
 #include "Application.h"
 #include "MainForm.h"
 #include "OptionModule.h"
+#include "ProgramEnd.h"
 #include "SingleInstance.h"
 #include "VersionOption.h"
 
@@ -26,9 +27,7 @@ QString pathArgument(const QStringList& arguments) {
     return QString();
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     if (kiki::versionAsked(argc, argv)) {
         kiki::printVersion("kikipanel");
         return 0;
@@ -63,4 +62,10 @@ int main(int argc, char** argv) {
         kiki::Application::showError(QString());
     }
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return kiki::endProgram(run(argc, argv));
 }

@@ -9,11 +9,6 @@
 #include <QFile>
 #include <QThreadPool>
 #include <QtTest>
-#include <cstdio>
-#ifdef Q_OS_WIN
-#include <windows.h>
-#undef MessageBox
-#endif
 
 namespace kiki::test {
 
@@ -32,16 +27,6 @@ void prepareEnvironment(const QTemporaryDir& home) {
 
 void paintOnOneThread() {
     QThreadPool::globalInstance()->setMaxThreadCount(1);
-}
-
-int endTestProgram(int status) {
-#ifdef Q_OS_WIN
-    if (!qEnvironmentVariableIsEmpty("WINELOADER")) {
-        std::fflush(nullptr);
-        ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(status));
-    }
-#endif
-    return status;
 }
 
 void TestHome::reset() {

@@ -1,6 +1,8 @@
 #pragma once
 // Support for the window tests: a temporary home for each test and a watchdog that closes
 // any modal dialog left open, so that no test can hang.
+#include "ProgramEnd.h"
+
 #include <QPointer>
 #include <QString>
 #include <QTemporaryDir>
@@ -61,16 +63,10 @@ void prepareEnvironment(const QTemporaryDir& home);
 // libraries, which the thread sanitizer would report as races between pooled threads.
 void paintOnOneThread();
 
-// Returns the exit status, once the test's objects are destroyed. Under Wine a test program whose
-// learning dialog has run often does not end after main returns: the C++ runtime's library
-// (libstdc++-6.dll), while it is unloaded, deletes its thread key and waits for ever on the
-// threads library's key lock, which a worker thread's exit left counted as held for reading.
-// There the program ends at once.
-int endTestProgram(int status);
-
 } // namespace kiki::test
 
-// A test executable's main: QApplication, environment, the test object, QTest::qExec.
+// A test executable's main: QApplication, environment, the test object, QTest::qExec; the
+// process then ends as the program does.
 #define KIKI_GUI_TEST_MAIN(TestClass)                                                              \
     int main(int argc, char** argv) {                                                              \
         int rc = 0;                                                                                \
@@ -83,5 +79,5 @@ int endTestProgram(int status);
             TestClass tc;                                                                          \
             rc = QTest::qExec(&tc, argc, argv);                                                    \
         }                                                                                          \
-        return kiki::test::endTestProgram(rc);                                                     \
+        return kiki::endProgram(rc);                                                               \
     }
