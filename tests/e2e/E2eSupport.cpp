@@ -25,10 +25,6 @@ QString bitmapName() {
     return QStringLiteral(u"機器操作A.bmp");
 }
 
-QString workFile(const QString& name) {
-    return QDir(folders::workFolder()).filePath(name);
-}
-
 QString publishFile(const QString& name) {
     return QDir(folders::publishFolder()).filePath(name);
 }

@@ -33,7 +33,6 @@ inline constexpr int CellHeight = 30;
 // The panel every scenario creates, and its files.
 QString tableName();  // 機器操作A.tbl
 QString bitmapName(); // 機器操作A.bmp
-QString workFile(const QString& name);
 QString publishFile(const QString& name);
 
 class EndToEndTest : public PanelWindowTest {

@@ -19,19 +19,10 @@
 using kiki::MessageBox;
 using kiki::test::ModalAction;
 using kiki::test::sj;
+using kiki::test::tableNaming;
+using kiki::test::workFile;
 
 namespace {
-
-// A table file of 3 x 2 blank cells of 40 x 30 naming the given bitmap.
-QByteArray tableNaming(const char* bitmapUtf8) {
-    return QByteArray::fromStdString(
-        kiki::test::crlf({sj(bitmapUtf8), "40,30,3,2", std::string(12, ' '), std::string(12, ' '),
-                          "", sj("<バッファローリモコンデータ>"), "<END>"}));
-}
-
-QString work(const QString& name) {
-    return QDir(kiki::test::workFolder()).filePath(name);
-}
 
 void writeFile(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).path());
@@ -138,7 +129,7 @@ private slots:
         QFETCH(QString, currentFolder);
         QFETCH(QString, lock);
         if (path.startsWith(QStringLiteral("work:"))) {
-            path = work(path.mid(5));
+            path = workFile(path.mid(5));
         } else if (path.startsWith(QStringLiteral("WORK:"))) {
             path = QDir(kiki::test::workFolder().toUpper()).filePath(path.mid(5));
         }
@@ -175,7 +166,7 @@ private slots:
                 // The received files go away: a save that wrote there would bring them back.
                 QVERIFY(QFile::remove(outside(QStringLiteral(u"機器操作C.tbl"))));
                 QVERIFY(QFile::remove(outside(QStringLiteral("Pic.bmp"))));
-                QVERIFY(QFile::remove(work(QStringLiteral("Pic.bmp"))));
+                QVERIFY(QFile::remove(workFile(QStringLiteral("Pic.bmp"))));
                 messages->queueAnswer(MessageBox::Answer::No); // do not publish
                 kiki::test::clickButton(e, "SaveQuit");
             });
@@ -197,9 +188,9 @@ private slots:
                             }));
         QVERIFY(!QFile::exists(outside(QStringLiteral(u"機器操作C.tbl"))));
         QVERIFY(!QFile::exists(outside(QStringLiteral("Pic.bmp"))));
-        QVERIFY(QFile::exists(work(QStringLiteral("Pic.bmp"))));
-        QVERIFY(QFile::exists(work(QStringLiteral(u"機器操作C.tbl"))));
-        QVERIFY(!QFile::exists(work(QStringLiteral(u"機器操作C.tbl.lock"))));
+        QVERIFY(QFile::exists(workFile(QStringLiteral("Pic.bmp"))));
+        QVERIFY(QFile::exists(workFile(QStringLiteral(u"機器操作C.tbl"))));
+        QVERIFY(!QFile::exists(workFile(QStringLiteral(u"機器操作C.tbl.lock"))));
     }
 
     void outsideReplacing_data() {
@@ -315,7 +306,7 @@ private slots:
         const auto before = snapshot(home.documents());
         startUp();
         const QString path = where == QStringLiteral("outside") ? outside(name)
-                             : where == QStringLiteral("work")  ? work(name)
+                             : where == QStringLiteral("work")  ? workFile(name)
                                                                 : QString();
         const Opened opened = openFile(path);
         QVERIFY(!opened.editor);
@@ -337,7 +328,7 @@ private slots:
         bool secondOpenedEarly = true;
         QStringList secondLocks;
         const auto first = ModalAction::on<TPanelEditFm>([&](TPanelEditFm* e) {
-            form->HandOver(work(QStringLiteral(u"機器操作h.TBL")));
+            form->HandOver(workFile(QStringLiteral(u"機器操作h.TBL")));
             QTest::qWait(300);
             secondOpenedEarly = QApplication::activeModalWidget() != e;
             second = ModalAction::on<TPanelEditFm>([&](TPanelEditFm* next) {
@@ -346,7 +337,7 @@ private slots:
             });
             kiki::test::clickButton(e, "TyuusiButton");
         });
-        form->OpenFile(work(QStringLiteral(u"機器操作G.tbl")));
+        form->OpenFile(workFile(QStringLiteral(u"機器操作G.tbl")));
         QVERIFY(first->ran());
         QVERIFY(!secondOpenedEarly);
         QTRY_VERIFY(second && second->ran());

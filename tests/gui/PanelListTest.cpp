@@ -24,24 +24,15 @@
 
 using kiki::test::ModalAction;
 using kiki::test::sj;
+using kiki::test::tableNaming;
+using kiki::test::workFile;
 
 namespace {
-
-// A table file of 3 x 2 blank cells of 40 x 30 naming the given bitmap.
-QByteArray tableNaming(const char* bitmapUtf8) {
-    return QByteArray::fromStdString(
-        kiki::test::crlf({sj(bitmapUtf8), "40,30,3,2", std::string(12, ' '), std::string(12, ' '),
-                          "", sj("<バッファローリモコンデータ>"), "<END>"}));
-}
-
-QString work(const QString& name) {
-    return QDir(kiki::test::workFolder()).filePath(name);
-}
 
 #ifndef _WIN32
 void makeFifo(const QString& name) {
     QDir().mkpath(kiki::test::workFolder());
-    QVERIFY(::mkfifo(QFile::encodeName(work(name)).constData(), 0600) == 0);
+    QVERIFY(::mkfifo(QFile::encodeName(workFile(name)).constData(), 0600) == 0);
 }
 #endif
 
@@ -72,7 +63,7 @@ class PanelListTest : public kiki::test::PanelWindowTest {
         kiki::test::writeWorkFile(QStringLiteral("broken.bmp"),
                                   QByteArray("BM\x10\0\0\0garbage", 13));
         kiki::test::writeWorkFile(QStringLiteral(u"機器操作D.tbl"), tableNaming("dir.bmp"));
-        QVERIFY(QDir().mkpath(work(QStringLiteral("dir.bmp"))));
+        QVERIFY(QDir().mkpath(workFile(QStringLiteral("dir.bmp"))));
         kiki::test::writeWorkFile(QStringLiteral(u"機器操作O.tbl"), tableNaming("../outside.bmp"));
         QFile outside(QDir(home.documents()).filePath(QStringLiteral("outside.bmp")));
         QVERIFY(outside.open(QIODevice::WriteOnly));
@@ -106,7 +97,7 @@ private slots:
               QStringLiteral(u"x機器操作C.tbl")}) {
             kiki::test::writeWorkFile(name, "x");
         }
-        QVERIFY(QDir().mkpath(work(QStringLiteral(u"機器操作D.tbl"))));
+        QVERIFY(QDir().mkpath(workFile(QStringLiteral(u"機器操作D.tbl"))));
         startUp();
         QCOMPARE(
             listed(),
@@ -157,7 +148,7 @@ private slots:
             QVERIFY(QFile::copy(QDir(folder).filePath(QStringLiteral("grid.bmp")),
                                 QDir(folder).filePath(QStringLiteral("missing.bmp"))));
         }
-        QVERIFY(QFile::copy(work(QStringLiteral(u"機器操作M.tbl")),
+        QVERIFY(QFile::copy(workFile(QStringLiteral(u"機器操作M.tbl")),
                             QDir(publish).filePath(QStringLiteral(u"機器操作M.tbl"))));
         kiki::test::clickButton(form.get(), "UpdateList");
         QTRY_VERIFY(!marker->isChecking());
@@ -179,7 +170,7 @@ private slots:
         QVERIFY(list()->selectedItems().isEmpty());
 
         select(QStringLiteral(u"機器操作Z.tbl"));
-        QVERIFY(QFile::remove(work(QStringLiteral(u"機器操作Z.tbl"))));
+        QVERIFY(QFile::remove(workFile(QStringLiteral(u"機器操作Z.tbl"))));
         auto* tabs = form->findChild<QTabWidget*>(QStringLiteral("PageControl1"));
         tabs->setCurrentIndex(0);
         tabs->setCurrentIndex(1);
@@ -258,7 +249,7 @@ private slots:
         saved.fill(Qt::darkGreen);
         const auto editor = ModalAction::on<TPanelEditFm>([&](TPanelEditFm* e) {
             // What a save in the editor does to the files.
-            QVERIFY(saved.save(work(QStringLiteral("grid.bmp")), "BMP"));
+            QVERIFY(saved.save(workFile(QStringLiteral("grid.bmp")), "BMP"));
             kiki::test::writeWorkFile(QStringLiteral(u"機器操作N.tbl"), tableNaming("grid.bmp"));
             kiki::test::clickButton(e, "TyuusiButton");
         });
@@ -275,7 +266,7 @@ private slots:
     void aPanelOpenElsewhereIsNotOpened() {
         writePanels();
         startUp();
-        const QString lockPath = work(QStringLiteral(u"機器操作G.tbl.lock"));
+        const QString lockPath = workFile(QStringLiteral(u"機器操作G.tbl.lock"));
         bool lockedWhileOpen = false;
         const auto openG = [&] {
             select(QStringLiteral(u"機器操作G.tbl"));
@@ -339,7 +330,7 @@ private slots:
             messages->queueAnswer(kiki::MessageBox::Answer::No);
             kiki::test::clickButton(e, "SaveQuit");
             stayedOpen = e->isVisible();
-            afterNo = kiki::test::readFileBytes(work(QStringLiteral(u"機器操作G.tbl")));
+            afterNo = kiki::test::readFileBytes(workFile(QStringLiteral(u"機器操作G.tbl")));
             messages->queueAnswer(kiki::MessageBox::Answer::Yes); // overwrite
             messages->queueAnswer(kiki::MessageBox::Answer::No);  // do not publish
             kiki::test::clickButton(e, "SaveQuit");
@@ -355,7 +346,7 @@ private slots:
                  qPrintable(shown[0].text));
         QCOMPARE(shown[1].text, shown[0].text);
         const QByteArray written =
-            kiki::test::readFileBytes(work(QStringLiteral(u"機器操作G.tbl")));
+            kiki::test::readFileBytes(workFile(QStringLiteral(u"機器操作G.tbl")));
         QVERIFY(written != theirs);
         QVERIFY(written.startsWith(tableNaming("Grid.BMP"))); // the panel, in canonical form
     }
@@ -372,7 +363,7 @@ private slots:
         startUp();
         select(panel);
         if (removeFirst) {
-            QVERIFY(QFile::remove(work(panel)));
+            QVERIFY(QFile::remove(workFile(panel)));
         }
         QSize editorPicture;
         const auto editor = ModalAction::on<TPanelEditFm>([&](TPanelEditFm* e) {

@@ -54,6 +54,10 @@ QString workFolder() {
     return folders::workFolder();
 }
 
+QString workFile(const QString& name) {
+    return QDir(workFolder()).filePath(name);
+}
+
 QString writeWorkFile(const QString& name, const QByteArray& bytes) {
     QDir().mkpath(workFolder());
     const QString path = QDir(workFolder()).filePath(name);

@@ -43,6 +43,9 @@ protected:
 // The work folder under the test home's documents folder.
 QString workFolder();
 
+// The path of a file of the work folder.
+QString workFile(const QString& name);
+
 // Writes bytes to a file of the work folder (created when missing); returns its path.
 QString writeWorkFile(const QString& name, const QByteArray& bytes);
 

@@ -65,6 +65,13 @@ inline std::string codeText(const char* memoUtf8, unsigned char fill) {
     return s;
 }
 
+// A table file of 3 x 2 blank cells of 40 x 30 naming the given bitmap.
+inline QByteArray tableNaming(const char* bitmapUtf8) {
+    return QByteArray::fromStdString(
+        crlf({sj(bitmapUtf8), "40,30,3,2", std::string(12, ' '), std::string(12, ' '), "",
+              sj("<バッファローリモコンデータ>"), "<END>"}));
+}
+
 // Three by two cells of 40 x 30 pixels, one of each command kind and an empty one.
 inline QByteArray kindsTable() {
     return QByteArray::fromStdString(crlf({
