@@ -45,6 +45,15 @@ void shoot(const QString& name, const QRect& area) {
     std::printf("%s\n", qPrintable(path));
 }
 
+bool tipShown() {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->inherits("QTipLabel") && top->isVisible()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 QRect around(const QWidget* w, int margin = 8) {
     return w->frameGeometry().adjusted(-margin, -margin, margin, margin);
 }
@@ -158,7 +167,11 @@ int main(int argc, char** argv) {
             shoot(QStringLiteral("panel-editor.png"), area);
             // The view of every cell's command (F2; without a window manager the window need
             // not be the active one, which its key asks for).
+            // The tooltip goes after a short fade; no shot may show it half gone.
             QToolTip::hideText();
+            for (int waited = 0; waited < 2000 && tipShown(); waited += 20) {
+                QTest::qWait(20);
+            }
             auto* view = editor->findChild<kiki::editor::CommandView*>();
             view->Toggle();
             hoverOver(editor, 2, 2);
