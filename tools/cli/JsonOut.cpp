@@ -3,6 +3,8 @@
 #include "Cp932.h"
 
 #include <algorithm>
+#include <rapidjson/filewritestream.h>
+#include <rapidjson/prettywriter.h>
 #include <string>
 
 namespace kiki::cli {
@@ -13,7 +15,9 @@ char hexDigit(unsigned v) {
 }
 
 // Appends one UTF-16 text as the inside of a JSON string: the escapes Qt writes (quote,
-// backslash and control characters), everything else as UTF-8, a lone surrogate as \uXXXX.
+// backslash and control characters, with lower-case hexadecimal digits), everything else as
+// UTF-8, a lone surrogate as \uXXXX. RapidJSON's own string writer differs in both (upper
+// case; a lone surrogate stops the document), so strings keep this escaping.
 void appendEscaped(std::string& out, const char16_t* s, qsizetype n) {
     for (qsizetype i = 0; i < n; ++i) {
         const char32_t u = s[i];
@@ -74,115 +78,123 @@ void appendEscaped(std::string& out, const char16_t* s, qsizetype n) {
     }
 }
 
-constexpr size_t FlushAt = 64 * 1024;
+using Stream = rapidjson::FileWriteStream;
+using Pretty = rapidjson::PrettyWriter<Stream>;
+
+// PrettyWriter in the layout of Qt's indented JSON: an empty object or array is written
+// with its brackets on two lines, as Qt writes it ("[\n    ]"), and a string goes out in
+// pieces with Qt's escapes.
+class QtLayoutWriter : public Pretty {
+public:
+    explicit QtLayoutWriter(Stream& stream) : Pretty(stream) { SetIndent(' ', 4); }
+
+    bool EndObject() {
+        breakEmpty();
+        return Pretty::EndObject();
+    }
+    bool EndArray() {
+        breakEmpty();
+        return Pretty::EndArray();
+    }
+
+    void QtString(const QString& text) {
+        PrettyPrefix(rapidjson::kStringType);
+        os_->Put('"');
+        // Piece by piece, so that the escaped form of a long text is never whole in memory.
+        constexpr qsizetype Piece = 8192;
+        const auto* s = reinterpret_cast<const char16_t*>(text.utf16());
+        std::string escaped;
+        qsizetype at = 0;
+        while (at < text.size()) {
+            qsizetype n = std::min(Piece, text.size() - at);
+            // A surrogate pair stays together.
+            if (at + n < text.size() && s[at + n - 1] >= 0xD800 && s[at + n - 1] < 0xDC00) {
+                ++n;
+            }
+            escaped.clear();
+            appendEscaped(escaped, s + at, n);
+            for (const char c : escaped) {
+                os_->Put(c);
+            }
+            at += n;
+        }
+        os_->Put('"');
+    }
+
+private:
+    void breakEmpty() {
+        const size_t depth = level_stack_.GetSize() / sizeof(Level);
+        if (depth > 0 && level_stack_.template Top<Level>()->valueCount == 0) {
+            os_->Put('\n');
+            rapidjson::PutN(*os_, ' ', (depth - 1) * 4);
+        }
+    }
+};
+
+constexpr size_t BufferBytes = 64 * 1024;
 
 } // namespace
 
+struct JsonOut::Impl {
+    explicit Impl(FILE* f) : file(f), stream(f, buffer, sizeof buffer), writer(stream) {}
+    FILE* file;
+    char buffer[BufferBytes];
+    Stream stream;
+    QtLayoutWriter writer;
+    size_t depth = 0;
+
+    void opened() { ++depth; }
+    void closed() {
+        if (--depth == 0) {
+            stream.Put('\n');
+            stream.Flush();
+            std::fflush(file);
+        }
+    }
+};
+
+JsonOut::JsonOut(FILE* file) : d(std::make_unique<Impl>(file)) {}
+
 JsonOut::~JsonOut() {
-    flush();
-}
-
-void JsonOut::put(std::string_view bytes) {
-    buffer_.append(bytes);
-    if (buffer_.size() >= FlushAt) {
-        flush();
-    }
-}
-
-void JsonOut::flush() {
-    if (!buffer_.empty()) {
-        std::fwrite(buffer_.data(), 1, buffer_.size(), file_);
-        buffer_.clear();
-    }
-    std::fflush(file_);
-}
-
-void JsonOut::beforeValue() {
-    if (afterKey_) {
-        afterKey_ = false;
-        return;
-    }
-    if (levels_.empty()) {
-        return;
-    }
-    // An element of an array.
-    put(levels_.back().empty ? "" : ",\n");
-    levels_.back().empty = false;
-    put(std::string(4 * levels_.size(), ' '));
+    d->stream.Flush();
+    std::fflush(d->file);
 }
 
 JsonOut& JsonOut::key(std::string_view name) {
-    put(levels_.back().empty ? "" : ",\n");
-    levels_.back().empty = false;
-    put(std::string(4 * levels_.size(), ' '));
-    put("\"");
-    put(name);
-    put("\": ");
-    afterKey_ = true;
+    d->writer.Key(name.data(), static_cast<rapidjson::SizeType>(name.size()));
     return *this;
 }
 
 void JsonOut::beginObject() {
-    beforeValue();
-    put("{\n");
-    levels_.push_back({});
-}
-
-void JsonOut::beginArray() {
-    beforeValue();
-    put("[\n");
-    levels_.push_back({});
-}
-
-void JsonOut::close(char bracket) {
-    const bool empty = levels_.back().empty;
-    levels_.pop_back();
-    put(empty ? "" : "\n");
-    put(std::string(4 * levels_.size(), ' '));
-    put(std::string_view(&bracket, 1));
-    if (levels_.empty()) {
-        put("\n");
-        flush();
-    }
+    d->writer.StartObject();
+    d->opened();
 }
 
 void JsonOut::endObject() {
-    close('}');
+    d->writer.EndObject();
+    d->closed();
+}
+
+void JsonOut::beginArray() {
+    d->writer.StartArray();
+    d->opened();
 }
 
 void JsonOut::endArray() {
-    close(']');
+    d->writer.EndArray();
+    d->closed();
 }
 
 void JsonOut::number(int64_t value) {
-    beforeValue();
-    put(std::to_string(value));
+    d->writer.Int64(value);
 }
 
 void JsonOut::null() {
-    beforeValue();
-    put("null");
+    d->writer.Null();
 }
 
 void JsonOut::string(const QString& text) {
-    beforeValue();
-    put("\"");
-    // Piece by piece, so that the escaped form of a long text is never whole in memory.
-    constexpr qsizetype Piece = 8192;
-    const auto* s = reinterpret_cast<const char16_t*>(text.utf16());
-    qsizetype at = 0;
-    while (at < text.size()) {
-        qsizetype n = std::min(Piece, text.size() - at);
-        // A surrogate pair stays together.
-        if (at + n < text.size() && s[at + n - 1] >= 0xD800 && s[at + n - 1] < 0xDC00) {
-            ++n;
-        }
-        std::string escaped;
-        appendEscaped(escaped, s + at, n);
-        put(escaped);
-        at += n;
-    }
-    put("\"");
+    d->writer.QtString(text);
 }
 
 void JsonOut::cp932String(std::string_view bytes) {

@@ -1,18 +1,20 @@
 #pragma once
 // JSON written piece by piece, in exactly the form QJsonDocument::toJson(Indented) gives
 // (members in the order written, four spaces a level), so that a dump of megabytes of text
-// never holds the whole document, or a copy of it, in memory.
+// never holds the whole document, or a copy of it, in memory. RapidJSON's PrettyWriter
+// lays out the document over a buffered file stream.
 #include <QString>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 namespace kiki::cli {
 
 class JsonOut {
 public:
-    explicit JsonOut(FILE* file) : file_(file) {}
+    explicit JsonOut(FILE* file);
+    // Writes out what is buffered, also when the document was left unfinished.
     ~JsonOut();
     JsonOut(const JsonOut&) = delete;
     JsonOut& operator=(const JsonOut&) = delete;
@@ -31,18 +33,8 @@ public:
     void cp932String(std::string_view bytes);
 
 private:
-    void beforeValue();
-    void close(char bracket);
-    void put(std::string_view bytes);
-    void flush();
-
-    struct Level {
-        bool empty = true;
-    };
-    FILE* file_;
-    std::vector<Level> levels_;
-    bool afterKey_ = false;
-    std::string buffer_;
+    struct Impl;
+    std::unique_ptr<Impl> d;
 };
 
 } // namespace kiki::cli
