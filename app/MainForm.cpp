@@ -379,15 +379,19 @@ void TMainPanelFm::OpenPanelFile(const QString& path) {
         return;
     }
     // Another copy of the program editing this panel would overwrite our work, or we its.
-    const kiki::app::PanelLock lock(path);
-    if (lock.heldElsewhere()) {
-        kiki::MessageBox::warning(this, lock.heldMessage());
+    kiki::app::PanelLock lock(path);
+    if (!lock.settle(this)) {
         return;
     }
 
     kiki::panel::CPanelTable table;
     QString error = table.ReadTable(kiki::folders::toPath(path), this);
     if (error.isEmpty()) {
+        // The bitmap may be another panel's too, open in another copy of the program.
+        lock.lockBitmap(kiki::folders::fromPath(table.GetBitmapPath()));
+        if (!lock.settle(this)) {
+            return;
+        }
         error = table.CheckBitmap(this);
     }
     if (!error.isEmpty()) {
@@ -450,9 +454,9 @@ void TMainPanelFm::OpenFile(const QString& path) {
     if (!copy.ask(this)) {
         return;
     }
-    const kiki::app::PanelLock lock(copy.targetTablePath());
-    if (lock.heldElsewhere()) {
-        kiki::MessageBox::warning(this, lock.heldMessage());
+    kiki::app::PanelLock lock(copy.targetTablePath());
+    lock.lockBitmap(copy.targetBitmapPath());
+    if (!lock.settle(this)) {
         return;
     }
     if (!copy.copy(this, table)) {
@@ -472,8 +476,10 @@ void TMainPanelFm::HandOver(const QString& path) {
     }
     front->raise();
     front->activateWindow();
-    if (!path.isEmpty()) {
-        pendingPath_ = path;
+    // Several starts at once (a file manager starts one per file) each hand over a path:
+    // every one opens in turn, and a path already waiting is not queued twice.
+    if (!path.isEmpty() && !pendingPaths_.contains(path)) {
+        pendingPaths_.append(path);
         QTimer::singleShot(0, this, &TMainPanelFm::OpenPendingPath);
     }
 }
@@ -481,15 +487,18 @@ void TMainPanelFm::HandOver(const QString& path) {
 // A panel is opened only from the main window at rest: never over an open editor or a
 // question, nor from inside a device exchange that waits with the events running.
 void TMainPanelFm::OpenPendingPath() {
-    if (pendingPath_.isEmpty() || opening_ || QApplication::activeModalWidget()) {
+    if (pendingPaths_.isEmpty() || opening_ || QApplication::activeModalWidget()) {
         return; // tried again when the windows over this one have closed
     }
-    const QString path = std::exchange(pendingPath_, QString());
+    const QString path = pendingPaths_.takeFirst();
     OpenFile(path);
+    if (!pendingPaths_.isEmpty()) {
+        QTimer::singleShot(0, this, &TMainPanelFm::OpenPendingPath);
+    }
 }
 
 bool TMainPanelFm::event(QEvent* event) {
-    if (event->type() == QEvent::WindowUnblocked && !pendingPath_.isEmpty()) {
+    if (event->type() == QEvent::WindowUnblocked && !pendingPaths_.isEmpty()) {
         QTimer::singleShot(0, this, &TMainPanelFm::OpenPendingPath);
     }
     return QMainWindow::event(event);

@@ -3,6 +3,7 @@
 // settings group with the two COM port numbers (locked until unlocked with SHIFT held down)
 // and the exit button. Opening a panel shows the panel editor modally.
 #include <QMainWindow>
+#include <QStringList>
 #include <memory>
 
 class QLineEdit;
@@ -81,7 +82,8 @@ private:
     // The bitmap name last proposed for an identifier; while the edit still holds it, a
     // new identifier gets its own name.
     QString proposedBitmapName_;
-    // A path handed over by another start, waiting until no window waits for the user.
-    QString pendingPath_;
+    // Paths handed over by other starts, in the order they came, waiting until no window
+    // waits for the user.
+    QStringList pendingPaths_;
     bool opening_ = false;
 };

@@ -18,7 +18,7 @@ namespace kiki::app {
 namespace {
 
 // The largest bitmap a panel may have, as a file (24-bit pixels, headers).
-constexpr int64_t MaxBitmapFileBytes = kiki::panel::MaxBitmapBytes + 65536;
+using kiki::panel::MaxBitmapFileBytes;
 
 QString withReason(QString text, const QString& reason) {
     if (!reason.isEmpty()) {

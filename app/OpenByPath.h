@@ -33,6 +33,8 @@ public:
     // Where the table file will be: its name as the work folder already spells it, if it
     // holds one that differs only in letter case.
     QString targetTablePath() const { return targetTable_; }
+    // Where the bitmap will be, likewise.
+    QString targetBitmapPath() const { return targetBitmap_; }
 
     // The two questions; true when the user agreed to everything asked.
     bool ask(QWidget* owner) const;

@@ -69,7 +69,8 @@ TPanelPicture* TPanelEditFm::PictureWidget() const {
 
 bool TPanelEditFm::Bind(kiki::panel::CPanelTable& table) {
     Table = &table;
-    const QImage loaded = kiki::panel::readBmpFile(kiki::folders::fromPath(table.GetBitmapPath()));
+    const QImage loaded = kiki::panel::readBmpFile(kiki::folders::fromPath(table.GetBitmapPath()),
+                                                   &table.BitmapDiskDigest);
     if (loaded.isNull()) {
         kiki::MessageBox::warning(parentWidget(), kiki::panel::bitmapUnreadableText(),
                                   QStringLiteral("Error"));
@@ -178,7 +179,8 @@ void TPanelEditFm::FormMouseDown(Qt::MouseButton button) {
         const kiki::panel::CButtonInfo before = Table->GetButton(index);
         TEditCommandFm editor(this);
         editor.LoadCell(Table->GetButton(index), Table);
-        if (editor.exec() == QDialog::Accepted) {
+        if (editor.exec() == QDialog::Accepted &&
+            !kiki::editor::sameContent(before, Table->GetButton(index))) {
             Undo.push(new kiki::editor::CellChange(QStringLiteral(u"登録"), *Table, index, before));
         }
         return;
@@ -203,7 +205,7 @@ void TPanelEditFm::DrawLabel(int index, const QString& text) {
 void TPanelEditFm::AddEditActions() {
     Undo.setUndoLimit(kiki::editor::MaxUndoSteps);
     // Whatever a step changed, the picture shows it (a label, or a cell's tooltip).
-    connect(&Undo, &QUndoStack::indexChanged, ui->Picture, qOverload<>(&QWidget::update));
+    connect(&Undo, &QUndoStack::indexChanged, ui->Picture, &TPanelPicture::CommandsChanged);
     const auto add = [this](const QList<QKeySequence>& keys, auto slot) {
         auto* action = new QAction(this);
         action->setShortcuts(keys);

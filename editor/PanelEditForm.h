@@ -40,6 +40,8 @@ public:
     int HoverIndex() const;
     // The picture that is saved as the bitmap, with the labels drawn on it.
     const QImage& Picture() const { return PanelImage; }
+    // The panel being edited (for checks that compare it with the saved files).
+    const kiki::panel::CPanelTable* PanelTable() const { return Table; }
     // The widget showing the picture, which takes the pointer and the keyboard focus.
     TPanelPicture* PictureWidget() const;
 

@@ -4,6 +4,7 @@
 #include "FileRead.h"
 #include "Folders.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -65,7 +66,24 @@ bool failWith(QString* error, const QString& reason) {
     return false;
 }
 
+// A symbolic link (or a Windows junction) in the target's place would send the write to
+// wherever it points, which may be another user's or another program's file: the link is
+// refused, never followed nor replaced.
+bool refuseLink(const QString& path, QString* error) {
+    const QFileInfo info(path);
+    if (!info.isSymLink() && !info.isJunction()) {
+        return true;
+    }
+    return failWith(error, linkRefusedText(path, info.symLinkTarget()));
+}
+
 } // namespace
+
+QString linkRefusedText(const QString& path, const QString& target) {
+    return QStringLiteral(u"「%1」はリンクです（リンク先：%2）。リンクを通しては書き込みません。")
+        .arg(QDir::toNativeSeparators(path),
+             target.isEmpty() ? QStringLiteral("?") : QDir::toNativeSeparators(target));
+}
 
 void injectWriteFault(int writesToPass, qint64 bytesBeforeFailure) {
     pendingFault = WriteFault{writesToPass, bytesBeforeFailure};
@@ -106,6 +124,9 @@ bool writeAll(QIODevice& file, QByteArrayView data, QString* error) {
 
 // Fills a temporary file of the target's folder; nothing is replaced yet.
 bool writeTemporary(QSaveFile& file, QByteArrayView data, QString* error) {
+    if (!refuseLink(file.fileName(), error)) {
+        return false;
+    }
     if (!file.open(QIODevice::WriteOnly)) {
         return failWith(error, file.errorString());
     }
@@ -118,6 +139,9 @@ bool writeTemporary(QSaveFile& file, QByteArrayView data, QString* error) {
 
 // Writes data over the target itself, keeping the file (and whoever holds it open).
 bool writeInPlace(const QString& path, QByteArrayView data, QString* error) {
+    if (!refuseLink(path, error)) {
+        return false;
+    }
     // Only a regular file, or none: a FIFO would wait for a reader.
     const QFileInfo info(path);
     if (info.exists() && !info.isFile()) {

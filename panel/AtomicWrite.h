@@ -7,6 +7,10 @@
 
 namespace kiki::panel {
 
+// No write goes through a symbolic link or junction standing in a target's place: such a
+// target fails with this reason, naming the link and where it points.
+QString linkRefusedText(const QString& path, const QString& target);
+
 // Writes data to path, replacing the file there. On failure returns false and, when error is
 // given, a short description of what went wrong (the system's own text).
 bool writeFileAtomically(const QString& path, QByteArrayView data, QString* error = nullptr);

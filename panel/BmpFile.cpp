@@ -4,6 +4,7 @@
 #include "Folders.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QImageReader>
 #include <QImageWriter>
 #include <algorithm>
@@ -287,11 +288,16 @@ QByteArray bmpFileBytes(const QImage& picture) {
     return bytes;
 }
 
-QImage readBmpFile(const QString& path) {
+QImage readBmpFile(const QString& path, QByteArray* sha256) {
     // A folder, a FIFO, a device or a file far larger than any panel picture is not read,
     // and nothing waits on it.
     const files::ReadResult file =
-        files::readRegularFile(folders::toPath(path), MaxBitmapBytes + 65536);
+        files::readRegularFile(folders::toPath(path), MaxBitmapFileBytes);
+    if (sha256) {
+        *sha256 = file.status == files::ReadStatus::Ok
+                      ? QCryptographicHash::hash(file.bytes, QCryptographicHash::Sha256)
+                      : QByteArray();
+    }
     if (file.status != files::ReadStatus::Ok) {
         return {};
     }

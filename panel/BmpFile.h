@@ -11,6 +11,8 @@ namespace kiki::panel {
 // Largest picture side and size accepted; anything larger is taken as damaged.
 inline constexpr qint64 MaxBitmapSide = 32768;
 inline constexpr qint64 MaxBitmapBytes = 256LL * 1024 * 1024; // decoded, 4 bytes a pixel
+// Largest bitmap file read: the decoded limit and room for headers and a palette.
+inline constexpr qint64 MaxBitmapFileBytes = MaxBitmapBytes + 65536;
 
 // Whether the bytes are a BMP that decodes safely: a known header, a sane size, a supported
 // compression, pixel data that is all there, palette indexes inside the palette, RLE data
@@ -24,8 +26,9 @@ QImage readBmpData(QByteArrayView data);
 
 // The picture of a BMP file, or a null image when the path is missing, no regular file
 // (a folder, a FIFO: never waited on), unreadable, or not a sound BMP (whatever its name
-// says).
-QImage readBmpFile(const QString& path);
+// says). sha256, when given, gets the digest of the file's bytes as read (empty when none
+// were), for telling later whether someone else has written the file.
+QImage readBmpFile(const QString& path, QByteArray* sha256 = nullptr);
 
 // The bytes of a 24-bit uncompressed BMP file holding the picture; empty when the picture
 // is null or cannot be encoded. Every panel bitmap this program writes goes through here.

@@ -63,6 +63,9 @@ public:
     // the table did not come from a file. A file that no longer matches it was changed by
     // someone else, and writing over it is asked first.
     QByteArray DiskDigest;
+    // The same for the bitmap, from when the editor loaded it or WriteTable last wrote it: the
+    // bitmap may be shared with another panel, whose editor writes its labels into it.
+    QByteArray BitmapDiskDigest;
 
     // Reads a table file. Questions go to the message-box service with `parent` as owner.
     // Returns the empty text on success, else the message to show. A path that is no

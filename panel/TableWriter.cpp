@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <bitset>
 #include <cstdio>
+#include <tuple>
 
 namespace kiki::panel {
 namespace {
@@ -226,29 +227,36 @@ bool CPanelTable::WriteTable(QWidget* owner, const QImage& picture) {
             caption);
         return false;
     }
-    // Another program (or another copy of this one) may have written the table file since it
-    // was read: its work is not overwritten without a question.
-    if (!DiskDigest.isEmpty()) {
-        const files::ReadResult onDisk = files::readRegularFile(TablePath, MaxTableFileBytes);
+    // A file that differs only in letter case is the same file on Windows: it is replaced,
+    // not joined by a second one.
+    const QString bitmapPath = folders::findIgnoringCase(work, bitmapName);
+    // Another program (or another copy of this one) may have written the table file or the
+    // bitmap since they were read: its work is not overwritten without a question.
+    const auto changedOnDisk = [](const QString& path, const QByteArray& digest, int64_t maxBytes) {
+        if (digest.isEmpty()) {
+            return false;
+        }
+        const files::ReadResult onDisk = files::readRegularFile(folders::toPath(path), maxBytes);
         // Only another file's content is asked about; a place that cannot be written to (a
         // folder, say) fails below and is reported.
-        const bool changed =
-            onDisk.status == files::ReadStatus::TooLarge ||
-            (onDisk.status == files::ReadStatus::Ok && digestOf(onDisk.bytes) != DiskDigest);
-        if (changed &&
+        return onDisk.status == files::ReadStatus::TooLarge ||
+               (onDisk.status == files::ReadStatus::Ok && digestOf(onDisk.bytes) != digest);
+    };
+    for (const auto& [path, digest, maxBytes, what] :
+         {std::tuple{tablePath, DiskDigest, int64_t{MaxTableFileBytes},
+                     QStringLiteral(u"テーブルファイル")},
+          std::tuple{bitmapPath, BitmapDiskDigest, int64_t{MaxBitmapFileBytes},
+                     QStringLiteral(u"ビットマップファイル")}}) {
+        if (changedOnDisk(path, digest, maxBytes) &&
             !MessageBox::question(owner,
-                                  QStringLiteral(u"テーブルファイル「%1」は、このパネルを開いた後に"
+                                  QStringLiteral(u"%1「%2」は、このパネルを開いた後に"
                                                  u"ほかのプログラムで書き換えられています。\n"
                                                  u"上書きして良いですか？")
-                                      .arg(tablePath),
+                                      .arg(what, path),
                                   QStringLiteral(u"注意"))) {
             return false;
         }
     }
-
-    // A file that differs only in letter case is the same file on Windows: it is replaced,
-    // not joined by a second one.
-    const QString bitmapPath = folders::findIgnoringCase(work, bitmapName);
     const QByteArray bmp = bmpFileBytes(picture);
     QString reason;
     QString failed;
@@ -268,6 +276,7 @@ bool CPanelTable::WriteTable(QWidget* owner, const QImage& picture) {
         return false;
     }
     DiskDigest = digestOf(QByteArray::fromStdString(*text));
+    BitmapDiskDigest = digestOf(bmp);
     for (size_t i = 0; i < Buttons.size(); ++i) {
         Buttons[i].SetCode(newCodes[i], static_cast<int32_t>(i));
     }

@@ -293,7 +293,13 @@ SingleInstance::Role SingleInstance::start(const QString& message, int timeoutMs
     for (;;) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
             d->lockFd = fd;
-            return d->listen() ? Role::First : Role::Alone;
+            if (d->listen()) {
+                return Role::First;
+            }
+            // Nobody can reach us (something else holds the socket's name): a later start
+            // must not wait for us, it goes on alone at once as we do.
+            closeFd(d->lockFd);
+            return Role::Alone;
         }
         if (errno != EWOULDBLOCK && errno != EINTR) {
             ::close(fd);

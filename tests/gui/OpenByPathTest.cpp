@@ -13,6 +13,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QMap>
+#include <QPointer>
 #include <QtTest>
 #include <memory>
 
@@ -77,7 +78,7 @@ class OpenByPathTest : public kiki::test::PanelWindowTest {
     Opened openFile(const QString& path, std::function<void(TPanelEditFm*)> editorAction = {}) {
         Opened opened;
         const auto editor = ModalAction::on<TPanelEditFm>([&](TPanelEditFm* e) {
-            opened.locks = QDir(kiki::test::workFolder()).entryList({QStringLiteral("*.lock")});
+            opened.locks = QDir(kiki::test::workFolder()).entryList({QStringLiteral("*.tbl.lock")});
             if (editorAction) {
                 editorAction(e);
             }
@@ -181,7 +182,9 @@ private slots:
         QVERIFY2(question.text.contains(QStringLiteral(u"「Pic.bmp」")), qPrintable(question.text));
         QCOMPARE(messages->shown()[1].text, QStringLiteral(u"ヴァントレルに反映させますか？"));
 
-        whileOpen.remove(QStringLiteral(u"機器操作C.tbl.lock"));
+        // Both files of the panel are locked while it is open.
+        QVERIFY(whileOpen.remove(QStringLiteral(u"機器操作C.tbl.lock")));
+        QVERIFY(whileOpen.remove(QStringLiteral("Pic.bmp.lock")));
         QCOMPARE(whileOpen, (QMap<QString, QByteArray>{
                                 {QStringLiteral(u"機器操作C.tbl"), outsideTable()},
                                 {QStringLiteral("Pic.bmp"), outsideBitmap()},
@@ -332,7 +335,8 @@ private slots:
             QTest::qWait(300);
             secondOpenedEarly = QApplication::activeModalWidget() != e;
             second = ModalAction::on<TPanelEditFm>([&](TPanelEditFm* next) {
-                secondLocks = QDir(kiki::test::workFolder()).entryList({QStringLiteral("*.lock")});
+                secondLocks =
+                    QDir(kiki::test::workFolder()).entryList({QStringLiteral("*.tbl.lock")});
                 kiki::test::clickButton(next, "TyuusiButton");
             });
             kiki::test::clickButton(e, "TyuusiButton");
@@ -342,6 +346,47 @@ private slots:
         QVERIFY(!secondOpenedEarly);
         QTRY_VERIFY(second && second->ran());
         QCOMPARE(secondLocks, QStringList{QStringLiteral(u"機器操作h.TBL.lock")});
+        QVERIFY(messages->shown().empty());
+    }
+
+    // A file manager starts one program per file: every path handed over while an editor is
+    // open opens in turn, in the order it came, and a path handed over twice opens once.
+    void severalHandedOverAtOnce() {
+        writeWorkPanels();
+        kiki::test::writeWorkFile(QStringLiteral(u"機器操作J.tbl"), tableNaming("grid.bmp"));
+        kiki::test::writeWorkFile(QStringLiteral(u"機器操作K.tbl"), tableNaming("grid.bmp"));
+        startUp();
+        // Each editor that opens is noted by the lock it holds, then left with キャンセル.
+        QStringList opened;
+        QPointer<QWidget> seen;
+        QTimer closer;
+        closer.setInterval(20);
+        connect(&closer, &QTimer::timeout, [&] {
+            auto* editor = qobject_cast<TPanelEditFm*>(QApplication::activeModalWidget());
+            if (!editor || editor == seen) {
+                return;
+            }
+            seen = editor;
+            const QStringList locks =
+                QDir(kiki::test::workFolder()).entryList({QStringLiteral("*.tbl.lock")});
+            opened += locks.join(u'+');
+            if (opened.size() == 1) {
+                for (const char* name :
+                     {"機器操作h.TBL", "機器操作J.tbl", "機器操作h.TBL", "機器操作K.tbl"}) {
+                    form->HandOver(workFile(QString::fromUtf8(name)));
+                }
+                QTest::qWait(100);
+            }
+            kiki::test::clickButton(editor, "TyuusiButton");
+        });
+        closer.start();
+        form->OpenFile(workFile(QStringLiteral(u"機器操作G.tbl")));
+        QTRY_COMPARE(opened.size(), 4);
+        QTest::qWait(300); // nothing more opens
+        const QStringList expected{
+            QStringLiteral(u"機器操作G.tbl.lock"), QStringLiteral(u"機器操作h.TBL.lock"),
+            QStringLiteral(u"機器操作J.tbl.lock"), QStringLiteral(u"機器操作K.tbl.lock")};
+        QCOMPARE(opened, expected);
         QVERIFY(messages->shown().empty());
     }
 };

@@ -316,6 +316,113 @@ private slots:
         QVERIFY(!QFile::exists(lockPath));
     }
 
+    // A lock file that cannot be read (left empty or damaged by a power cut) is stale and
+    // taken over unasked; one made on another computer is asked about, naming that computer
+    // and the lock file, and taken over only on Yes.
+    void locksThatCannotBeReadOrComeFromElsewhere_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("answer"); // to the question, when there is one
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("empty") << QByteArray() << -1 << true;
+        QTest::newRow("damaged") << QByteArray("\xff\xfe\0garbage") << -1 << true;
+        const QByteArray foreign("4242\nkikipanel\nfar-away-pc\n");
+        QTest::newRow("another computer, No")
+            << foreign << int(kiki::MessageBox::Answer::No) << false;
+        QTest::newRow("another computer, Yes")
+            << foreign << int(kiki::MessageBox::Answer::Yes) << true;
+    }
+    void locksThatCannotBeReadOrComeFromElsewhere() {
+        QFETCH(QByteArray, content);
+        QFETCH(int, answer);
+        QFETCH(bool, opens);
+        writePanels();
+        startUp();
+        const QString lockPath =
+            kiki::test::writeWorkFile(QStringLiteral(u"機器操作G.tbl.lock"), content);
+        if (answer >= 0) {
+            messages->queueAnswer(static_cast<kiki::MessageBox::Answer>(answer));
+        }
+        select(QStringLiteral(u"機器操作G.tbl"));
+        bool lockedByUs = false;
+        const auto editor = ModalAction::on<TPanelEditFm>([&](TPanelEditFm* e) {
+            lockedByUs = kiki::test::readFileBytes(lockPath).startsWith(
+                QByteArray::number(QCoreApplication::applicationPid()));
+            kiki::test::clickButton(e, "TyuusiButton");
+        });
+        kiki::test::clickButton(form.get(), "OpenButton");
+        QCOMPARE(editor->ran(), opens);
+        if (answer < 0) {
+            QVERIFY(messages->shown().empty());
+        } else {
+            QCOMPARE(messages->shown().size(), size_t(1));
+            QCOMPARE(messages->shown()[0].kind, kiki::MessageBox::Kind::Question);
+            const QString text = messages->shown()[0].text;
+            QVERIFY2(text.contains(QStringLiteral("far-away-pc")), qPrintable(text));
+            QVERIFY2(text.contains(QDir::toNativeSeparators(lockPath)), qPrintable(text));
+            QVERIFY2(text.contains(QStringLiteral(u"機器操作G.tbl")), qPrintable(text));
+        }
+        if (opens) {
+            QVERIFY(lockedByUs);
+            QVERIFY(!QFile::exists(lockPath));
+        } else {
+            QCOMPARE(kiki::test::readFileBytes(lockPath), content);
+        }
+    }
+
+    // G and h share one bitmap: while another program edits h, G does not open, and a bitmap
+    // written by someone else while G is open is not overwritten by 保存 unasked.
+    void aSharedBitmapIsLockedAndChecked() {
+        writePanels();
+        startUp();
+        {
+            QLockFile other(workFile(QStringLiteral("grid.bmp.lock")));
+            QVERIFY(other.tryLock(0));
+            select(QStringLiteral(u"機器操作G.tbl"));
+            const auto editor = ModalAction::on<TPanelEditFm>(
+                [&](TPanelEditFm* e) { kiki::test::clickButton(e, "TyuusiButton"); });
+            kiki::test::clickButton(form.get(), "OpenButton");
+            QVERIFY(!editor->ran());
+            QCOMPARE(messages->shown().size(), size_t(1));
+            QCOMPARE(messages->shown()[0].kind, kiki::MessageBox::Kind::Warning);
+            const QString text = messages->shown()[0].text;
+            QVERIFY2(text.contains(QStringLiteral("grid.bmp")), qPrintable(text));
+            QVERIFY2(text.contains(QStringLiteral("grid.bmp.lock")), qPrintable(text));
+            QVERIFY(!QFile::exists(workFile(QStringLiteral(u"機器操作G.tbl.lock"))));
+        }
+
+        messages->clear();
+        QByteArray theirs = kiki::test::gridBmp(3, 2, 40, 30);
+        theirs[theirs.size() - 10] = '\x55'; // a label another editor drew
+        QByteArray afterNo;
+        bool stayedOpen = false;
+        bool bitmapLocked = false;
+        select(QStringLiteral(u"機器操作G.tbl"));
+        const auto editor = ModalAction::on<TPanelEditFm>([&](TPanelEditFm* e) {
+            bitmapLocked = QFile::exists(workFile(QStringLiteral("grid.bmp.lock")));
+            kiki::test::writeWorkFile(QStringLiteral("grid.bmp"), theirs);
+            messages->queueAnswer(kiki::MessageBox::Answer::No);
+            kiki::test::clickButton(e, "SaveQuit");
+            stayedOpen = e->isVisible();
+            afterNo = kiki::test::readFileBytes(workFile(QStringLiteral("grid.bmp")));
+            messages->queueAnswer(kiki::MessageBox::Answer::Yes); // overwrite
+            messages->queueAnswer(kiki::MessageBox::Answer::No);  // do not publish
+            kiki::test::clickButton(e, "SaveQuit");
+        });
+        kiki::test::clickButton(form.get(), "OpenButton");
+        QVERIFY(editor->ran());
+        QVERIFY(bitmapLocked);
+        QVERIFY(stayedOpen);
+        QCOMPARE(afterNo, theirs);
+        const auto& shown = messages->shown();
+        QCOMPARE(shown.size(), size_t(3));
+        QCOMPARE(shown[0].kind, kiki::MessageBox::Kind::Question);
+        QVERIFY2(shown[0].text.contains(QStringLiteral(u"ビットマップファイル")) &&
+                     shown[0].text.contains(QStringLiteral(u"書き換えられています")),
+                 qPrintable(shown[0].text));
+        QVERIFY(kiki::test::readFileBytes(workFile(QStringLiteral("grid.bmp"))) != theirs);
+        QVERIFY(!QFile::exists(workFile(QStringLiteral("grid.bmp.lock"))));
+    }
+
     // A table file another program wrote while the panel was open is not overwritten by 保存
     // unasked; No leaves it and the editor open, Yes writes the panel.
     void aTableChangedMeanwhileIsAskedAbout() {

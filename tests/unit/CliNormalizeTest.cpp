@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -49,6 +50,22 @@ TEST(CliCheckNormalize, NormalizeWritesTheCanonicalFile) {
     r = cli({"table", "normalize", q(golden("kinds.tbl")), "-o", dir.filePath("taken.tbl")});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.out.contains(QStringLiteral("taken.tbl")));
+
+#ifndef _WIN32
+    // A link in the output's place is not written through: its target keeps its bytes and
+    // the reason names the link and where it points.
+    const QString victim = dir.filePath(QStringLiteral("victim.txt"));
+    test::writeFile(dir, "victim.txt", "keep");
+    const QString link = dir.filePath(QStringLiteral("link.tbl"));
+    ASSERT_TRUE(QFile::link(victim, link));
+    r = cli({"table", "normalize", q(golden("kinds.tbl")), "-o", link});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.out.contains(QStringLiteral("link.tbl")));
+    EXPECT_TRUE(r.err.contains(QStringLiteral(u"リンクです"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(victim)) << r.err.toStdString();
+    EXPECT_EQ(readFile(folders::toPath(victim)), "keep");
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+#endif
 
     EXPECT_EQ(cli({"table", "normalize", q(golden("kinds.tbl"))}).exitCode, 2);
     EXPECT_EQ(cli({"table", "normalize", "-o", out}).exitCode, 2);

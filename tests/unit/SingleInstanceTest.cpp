@@ -310,6 +310,28 @@ TEST(SingleInstance, AnUnresponsiveFirstStartIsNotWaitedForEver) {
 }
 #endif
 
+#ifndef _WIN32
+// Where the channel cannot be made (a folder stands in the socket's place), the first start
+// goes on alone without keeping the lock, so later starts do not wait for it.
+TEST(SingleInstance, NoChannelKeepsNoLock) {
+    const QString name = uniqueName();
+    SingleInstance probe(name);
+    ASSERT_TRUE(QDir().mkpath(probe.channelName()));
+    struct Remove {
+        QString path;
+        ~Remove() { QDir().rmdir(path); }
+    } remove{probe.channelName()};
+
+    SingleInstance first(name);
+    EXPECT_EQ(first.start(QString()), SingleInstance::Role::Alone);
+    SingleInstance second(name);
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(second.start(QStringLiteral("/tmp/x.tbl"), 5000), SingleInstance::Role::Alone);
+    EXPECT_LT(timer.elapsed(), 1000); // not the 5 s spent waiting for an answer
+}
+#endif
+
 // ---- The program started twice ----
 
 #if defined(KIKI_PROGRAM) && !defined(_WIN32)

@@ -9,7 +9,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -486,6 +488,58 @@ TEST_F(WriteTableTest, FilesNamedInAnotherLetterCaseAreReplaced) {
     EXPECT_EQ(readFile(published(QStringLiteral("PANEL.bmp"))), bitmap);
     EXPECT_EQ(readFile(published(QStringLiteral(u"機器操作a.tbl"))), readFile(table.TablePath));
 }
+
+#ifndef _WIN32
+// A symbolic link named like one of the panel's files, in the work or the publish folder,
+// is not written through: the file it points to keeps its bytes, both files of the pair stay
+// as they were, and the message names the link and its target.
+TEST_F(WriteTableTest, LinksAreNotWrittenThrough) {
+    load(smallPanel());
+    ASSERT_TRUE(QDir().mkpath(folders::publishFolder()));
+    const QString victim = QDir(docs.path()).filePath(QStringLiteral("victim.txt"));
+    struct Case {
+        bool publishFolder;
+        const char* name;
+    };
+    for (const Case c : {Case{false, "p.bmp"}, Case{false, "機器操作A.tbl"}, Case{true, "p.bmp"},
+                         Case{true, "機器操作A.tbl"}}) {
+        SCOPED_TRACE(testing::Message() << c.publishFolder << " " << c.name);
+        for (const auto& folder : {folders::workFolder(), folders::publishFolder()}) {
+            for (const QString& f : QDir(folder).entryList(QDir::Files | QDir::System)) {
+                QFile::remove(QDir(folder).filePath(f));
+            }
+        }
+        std::ofstream(folders::toPath(victim), std::ios::binary) << "victim";
+        std::ofstream(table.TablePath, std::ios::binary) << smallPanel();
+        table.DiskDigest.clear();
+        const QString folder = c.publishFolder ? folders::publishFolder() : folders::workFolder();
+        const QString link = QDir(folder).filePath(QString::fromUtf8(c.name));
+        QFile::remove(link);
+        ASSERT_TRUE(QFile::link(victim, link));
+        boxes.clear();
+        boxes.queueAnswer(MessageBox::Answer::Yes);
+        const bool saved = table.WriteTable(nullptr, picture);
+        EXPECT_EQ(saved, c.publishFolder); // the work folder is written all the same
+        EXPECT_EQ(readFile(folders::toPath(victim)), "victim");
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        const auto warning = std::find_if(boxes.shown().begin(), boxes.shown().end(), [](auto& s) {
+            return s.kind == MessageBox::Kind::Warning;
+        });
+        ASSERT_NE(warning, boxes.shown().end());
+        EXPECT_TRUE(warning->text.contains(link)) << warning->text.toStdString();
+        EXPECT_TRUE(warning->text.contains(victim)) << warning->text.toStdString();
+        if (!c.publishFolder) {
+            // Neither file of the pair was written.
+            EXPECT_FALSE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("p.bmp"))) &&
+                         !QFileInfo(QDir(folder).filePath(QStringLiteral("p.bmp"))).isSymLink());
+        } else {
+            // Nor of the published pair.
+            EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::System).size(), 1);
+        }
+        QFile::remove(link);
+    }
+}
+#endif
 
 TEST_F(WriteTableTest, UnusablePlacesAreReported) {
     load(smallPanel());
