@@ -3,10 +3,8 @@
 #include "CPanelTable.h"
 #include "CellSummary.h"
 #include "Cp932.h"
-#include "NumberText.h"
 #include "PanelTexts.h"
 #include "RegisterRules.h"
-#include "TypedText.h"
 
 #include <QByteArray>
 #include <QMimeData>
@@ -52,12 +50,6 @@ std::optional<std::vector<std::string_view>> linesOf(std::string_view bytes) {
 QString damagedText() {
     return QStringLiteral(
         u"クリップボードのボタンのコマンドが壊れているので、貼り付けられません。");
-}
-
-QString textRefusal(const std::string& cp932, const TypedText::Rules& rules, std::string& out) {
-    // Loaded, so that what the copied cell held comes back byte for byte.
-    TypedText text;
-    return text.encode(text.load(cp932), rules, out);
 }
 
 } // namespace
@@ -161,130 +153,50 @@ ClipboardCell clipboardCell(const QMimeData* data) {
 
 QString registerClip(const CellClip& clip, const kiki::panel::CPanelTable& table,
                      kiki::panel::CButtonInfo& target) {
+    // The command as the command editor would show it for the copied cell.
     const CellCode& code = clip.code;
+    CellCommand command;
     if (isLearnedRemote(code)) {
-        const int n = static_cast<int>(clip.texts.size());
-        if (n == 0) {
-            return noCodesText();
-        }
-        std::vector<std::pair<std::string, std::string>> rows;
+        command.kind = '#';
+        command.memo = CellText::bytes(clip.memo);
+        command.port = clip.port;
+        command.option = code[3];
         for (const std::string& text : clip.texts) {
-            rows.push_back(splitLearnedText(text));
-            const std::string& codeText = rows.back().second;
-            if (codeText.size() < MinCodeTextBytes) {
-                return unlearnedCodeText();
-            }
-            // A learned code is hexadecimal digits; a control byte in it is damage, and
-            // the host reading the table file would stop at a NUL or a Ctrl-Z.
-            if (std::any_of(codeText.begin(), codeText.end(),
-                            [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
-                return damagedText();
-            }
+            auto [memo, codeText] = splitLearnedText(text);
+            command.rows.push_back({CellText::bytes(memo), std::move(codeText)});
         }
-        if (QString refusal = learnedRemoteIndexRefusal(target.GetIndex()); !refusal.isEmpty()) {
-            return refusal;
+    } else {
+        switch (code[0]) {
+        case ' ':
+        case 'Q':
+            command.kind = code[0];
+            break;
+        case 'X':
+            command.kind = 'X';
+            command.relayNumber = relayNumberText(code[1]);
+            command.relayAction = code[3];
+            break;
+        case 'G': {
+            command.kind = 'G';
+            const QString name = kiki::cp932::toUnicode(std::string(1, code[1]));
+            command.panelName = name.isEmpty() ? QStringLiteral("?") : name;
+            break;
         }
-        if (n > kiki::panel::MaxCodes) {
-            return tooManyCodesText(n);
+        case 'R':
+            command.kind = 'R';
+            command.command = CellText::bytes(clip.command);
+            break;
+        default:
+            return damagedText();
         }
-        std::string memo;
-        if (QString refusal = textRefusal(
-                clip.memo, {QStringLiteral(u"メモ"), MaxCellMemoBytes, false, false}, memo);
-            !refusal.isEmpty()) {
-            return refusal;
-        }
-        std::vector<std::string> texts;
-        for (int i = 0; i < n; ++i) {
-            const auto& [rowMemo, rowCode] = rows[static_cast<size_t>(i)];
-            if (rowCode.size() >= MaxLearnedTextBytes) {
-                return QStringLiteral(u"%1番目のデータが長すぎます（%2バイト）。")
-                    .arg(i + 1)
-                    .arg(rowCode.size());
-            }
-            std::string stored;
-            if (QString refusal =
-                    textRefusal(rowMemo,
-                                {QStringLiteral(u"%1番目のデータのメモ").arg(i + 1),
-                                 MaxLearnedTextBytes - 1 - rowCode.size(), true, true},
-                                stored);
-                !refusal.isEmpty()) {
-                return refusal;
-            }
-            texts.push_back(stored + '\t' + rowCode);
-        }
-        // The sending option as the command editor's boxes would keep it for that many codes.
-        char modifier = ' ';
-        if (n == 1 && (code[3] == '+' || code[3] == '-')) {
-            modifier = code[3];
-        } else if (n >= 2 && code[3] == 'N') {
-            modifier = 'N';
-        }
-        const std::string key = kiki::panel::learnedRemoteKey(target.GetIndex());
-        target.SetSendPort(clip.port);
-        target.PutCode({key[0], key[1], ' ', modifier});
-        target.ClearData();
-        target.AddLine("'" + memo);
-        for (const std::string& text : texts) {
-            target.AddLine(text);
-        }
-        return {};
     }
-    switch (code[0]) {
-    case ' ':
-        target.PutCode({' ', ' ', ' ', ' '});
-        return {};
-    case 'Q':
-        target.PutCode({'Q', ' ', ' ', ' '});
-        return {};
-    case 'X': {
-        // Read as the command editor shows the byte and reads its field back.
-        const QString shown = relayNumberText(code[1]);
-        const std::optional<int> number =
-            shown.trimmed().isEmpty() ? 0 : kiki::parseNumberText(shown, 0, 31);
-        if (!number) {
-            return QStringLiteral(u"リレー番号が不正です。") +
-                   kiki::numberRangeMessage(QStringLiteral(u"リレー番号"), 0, 31);
-        }
-        const char relay = static_cast<char>(*number < 10 ? '0' + *number : 'A' + *number - 10);
-        const char action = code[3] == ' ' || code[3] == '-' ? code[3] : '&';
-        target.PutCode({'X', relay, ' ', action});
-        return {};
-    }
-    case 'G': {
-        const char id = code[1];
-        const bool ok =
-            (id >= '0' && id <= '9') || (id >= 'A' && id <= 'Z') || (id >= 'a' && id <= 'z');
-        if (!ok) {
-            return panelCodeRefusedText(kiki::cp932::toUnicode(std::string(1, id)));
-        }
-        target.PutCode({'G', id, ' ', ' '});
-        return {};
-    }
-    case 'R': {
-        std::string command;
-        if (QString refusal = textRefusal(
-                clip.command,
-                {QStringLiteral(u"外部プログラムのコマンド"), MaxCommandLineBytes, false, false},
-                command);
-            !refusal.isEmpty()) {
-            return refusal;
-        }
-        if (command.size() < 2) {
-            return QStringLiteral(u"外部プログラムのコマンドが短すぎます（%1バイト）。"
-                                  u"2バイト以上にしてください。")
-                .arg(command.size());
-        }
-        if (QString refusal = externalProgramRefusal(table, target); !refusal.isEmpty()) {
-            return refusal;
-        }
-        target.PutCode({'R', ' ', ' ', ' '});
-        target.ClearData();
-        target.SetGaibuCommand(command);
-        return {};
-    }
-    default:
+    const StoreRefusal refusal = storeCommand(command, &table, target);
+    // A code that was never learned is refused as in the editor; any other fault in a code
+    // is damage to the copied data.
+    if (refusal.field == StoreRefusal::Field::RowCode && refusal.text != unlearnedCodeText()) {
         return damagedText();
     }
+    return refusal.text;
 }
 
 } // namespace kiki::editor

@@ -374,16 +374,9 @@ void TEditCommandFm::RelayTestButtonClick() {
 }
 
 std::optional<int> TEditCommandFm::relayNumber() {
-    const QString text = ui->RelayNumber->text();
-    if (text.trimmed().isEmpty()) {
-        return 0;
-    }
-    // Typed with Japanese input on, "３" is the digit 3.
-    const std::optional<int> number = kiki::parseNumberText(text, 0, 31);
+    const std::optional<int> number = kiki::editor::relayNumberOf(ui->RelayNumber->text());
     if (!number) {
-        refuse(QStringLiteral(u"リレー番号が不正です。") +
-                   kiki::numberRangeMessage(QStringLiteral(u"リレー番号"), 0, 31),
-               ui->RelayNumber);
+        refuse(kiki::editor::relayNumberRefusedText(), ui->RelayNumber);
     }
     return number;
 }
@@ -399,158 +392,77 @@ void TEditCommandFm::TourokuButtonClick() {
     if (Cell == nullptr) {
         return;
     }
-    bool stored = true;
+    using kiki::editor::CellText;
+    kiki::editor::CellCommand command;
+    command.kind = Kind;
+    TRemoconBaseFr* list = ui->RemoconBaseFrame;
     switch (Kind) {
-    case ' ':
-        Cell->PutCode({' ', ' ', ' ', ' '});
+    case '#': {
+        command.memo = CellText::typed(memo_, ui->MemoEdit->text());
+        command.port = ui->SendPortCB->currentIndex();
+        for (int i = 0; i < list->RowCount(); ++i) {
+            TRemoconFr* row = list->RowAt(i);
+            command.rows.push_back(
+                {CellText::typed(row->Memo(), row->MemoText()), row->CodeText()});
+        }
+        if (ui->StillStop->isChecked()) {
+            command.option = '-';
+        }
+        if (ui->Repeat->isChecked()) {
+            command.option = '+';
+        }
+        if (list->RowCount() >= 2) {
+            command.option = ui->NextButton->isChecked() ? 'N' : ' ';
+        }
         break;
-    case 'Q':
-        Cell->PutCode({'Q', ' ', ' ', ' '});
-        break;
-    case '#':
-        stored = StoreRemocon();
-        break;
+    }
     case 'G':
-        stored = StorePanel();
+        command.panelName = ui->PanelName->text();
         break;
     case 'R':
-        stored = StoreGaibu();
+        command.command = CellText::typed(gaibuCommand_, ui->GaibuCommand->text());
         break;
     case 'X':
-        stored = StoreRelay();
+        command.relayNumber = ui->RelayNumber->text();
+        command.relayAction = ui->RelayAction0->isChecked()   ? '&'
+                              : ui->RelayAction2->isChecked() ? '-'
+                                                              : ' ';
         break;
     default:
         break;
     }
-    if (stored) {
+    const kiki::editor::StoreRefusal refusal = kiki::editor::storeCommand(command, Table, *Cell);
+    if (!refusal) {
         accept();
+        return;
     }
-}
-
-// Everything is checked before the cell is touched: a refusal leaves it as it was.
-bool TEditCommandFm::StoreRemocon() {
-    TRemoconBaseFr* list = ui->RemoconBaseFrame;
-    const int n = list->RowCount();
-    if (n == 0) {
-        refuse(kiki::editor::noCodesText());
-        return false;
-    }
-    for (int i = 0; i < n; ++i) {
-        if (list->RowAt(i)->CodeText().size() < MinCodeTextBytes) {
-            refuse(kiki::editor::unlearnedCodeText());
-            return false;
-        }
-    }
-    const int index = Cell->GetIndex();
-    if (const QString refusal = kiki::editor::learnedRemoteIndexRefusal(index);
-        !refusal.isEmpty()) {
-        refuse(refusal);
-        return false;
-    }
-    if (n > kiki::panel::MaxCodes) {
-        refuse(kiki::editor::tooManyCodesText(n));
-        return false;
-    }
-
-    std::string memo;
-    QString refusal = memo_.encode(ui->MemoEdit->text(),
-                                   {QStringLiteral(u"メモ"), MaxCellMemoBytes, false, false}, memo);
-    if (!refusal.isEmpty()) {
-        refuse(refusal, ui->MemoEdit);
-        return false;
-    }
-    std::vector<std::string> texts;
-    for (int i = 0; i < n; ++i) {
-        TRemoconFr* row = list->RowAt(i);
-        const std::string& code = row->CodeText();
-        const QString field = QStringLiteral(u"%1番目のデータのメモ").arg(i + 1);
-        std::string rowMemo;
-        refusal = code.size() < MaxLearnedTextBytes
-                      ? row->Memo().encode(
-                            row->MemoText(),
-                            {field, MaxLearnedTextBytes - 1 - code.size(), true, true}, rowMemo)
-                      : QStringLiteral(u"%1番目のデータが長すぎます（%2バイト）。")
-                            .arg(i + 1)
-                            .arg(code.size());
-        if (!refusal.isEmpty()) {
+    using Field = kiki::editor::StoreRefusal::Field;
+    QWidget* field = nullptr;
+    switch (refusal.field) {
+    case Field::Memo:
+        field = ui->MemoEdit;
+        break;
+    case Field::RowMemo:
+        if (refusal.row >= 0 && refusal.row < list->RowCount()) {
+            TRemoconFr* row = list->RowAt(refusal.row);
             list->ensureWidgetVisible(row);
-            refuse(refusal, row->findChild<QWidget*>(QStringLiteral("MemoEdit")));
-            return false;
+            field = row->findChild<QWidget*>(QStringLiteral("MemoEdit"));
         }
-        texts.push_back(rowMemo + '\t' + code);
+        break;
+    case Field::RowCode:
+    case Field::PanelName:
+        field = ui->PanelName;
+        break;
+    case Field::Command:
+        field = ui->GaibuCommand;
+        break;
+    case Field::RelayNumber:
+        field = ui->RelayNumber;
+        break;
+    case Field::None:
+        break;
     }
-
-    Cell->SetSendPort(ui->SendPortCB->currentIndex());
-    const std::string key = kiki::panel::learnedRemoteKey(index);
-    char modifier = ' ';
-    if (ui->StillStop->isChecked()) {
-        modifier = '-';
-    }
-    if (ui->Repeat->isChecked()) {
-        modifier = '+';
-    }
-    if (n >= 2) {
-        modifier = ui->NextButton->isChecked() ? 'N' : ' ';
-    }
-    Cell->PutCode({key[0], key[1], ' ', modifier});
-    Cell->ClearData();
-    Cell->AddLine("'" + memo);
-    for (const std::string& text : texts) {
-        Cell->AddLine(text);
-    }
-    return true;
-}
-
-bool TEditCommandFm::StorePanel() {
-    const QString name = ui->PanelName->text();
-    if (name.isEmpty()) {
-        refuse(kiki::editor::panelCodeMissingText(), ui->PanelName);
-        return false;
-    }
-    if (name.size() != 1 || name[0].unicode() >= 0x80 || !name[0].isLetterOrNumber()) {
-        refuse(kiki::editor::panelCodeRefusedText(name), ui->PanelName);
-        return false;
-    }
-    Cell->PutCode({'G', static_cast<char>(name[0].unicode()), ' ', ' '});
-    return true;
-}
-
-bool TEditCommandFm::StoreGaibu() {
-    std::string command;
-    const QString refusal = gaibuCommand_.encode(
-        ui->GaibuCommand->text(),
-        {QStringLiteral(u"外部プログラムのコマンド"), MaxCommandLineBytes, false, false}, command);
-    if (!refusal.isEmpty()) {
-        refuse(refusal, ui->GaibuCommand);
-        return false;
-    }
-    if (command.size() < 2) {
-        return false;
-    }
-    if (Table != nullptr) {
-        if (const QString tooMany = kiki::editor::externalProgramRefusal(*Table, *Cell);
-            !tooMany.isEmpty()) {
-            refuse(tooMany);
-            return false;
-        }
-    }
-    Cell->PutCode({'R', ' ', ' ', ' '});
-    Cell->ClearData();
-    Cell->SetGaibuCommand(command);
-    return true;
-}
-
-bool TEditCommandFm::StoreRelay() {
-    const std::optional<int> number = relayNumber();
-    if (!number) {
-        return false;
-    }
-    const char relay = static_cast<char>(*number < 10 ? '0' + *number : 'A' + *number - 10);
-    const char action = ui->RelayAction0->isChecked()   ? '&'
-                        : ui->RelayAction2->isChecked() ? '-'
-                                                        : ' ';
-    Cell->PutCode({'X', relay, ' ', action});
-    return true;
+    refuse(refusal.text, field);
 }
 
 // The whole command as the options say: one code once, one code held down, or several

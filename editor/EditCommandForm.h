@@ -56,11 +56,6 @@ private:
     // Plays one code for as long as the user keeps "止める" up.
     void holdDown(const std::string& codeText);
 
-    // The register rules of the kinds that carry options; false leaves the cell as it was.
-    bool StoreRemocon();
-    bool StorePanel();
-    bool StoreGaibu();
-    bool StoreRelay();
     // Shows a refusal and puts the focus where it can be mended.
     void refuse(const QString& text, QWidget* field = nullptr);
     // The relay number the window shows (empty reads as 0), or a refusal shown to the user.

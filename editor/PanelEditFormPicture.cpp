@@ -175,6 +175,18 @@ void TPanelPicture::MoveHighlight(int column, int row) {
     // Cheap when no screen reader listens: the platform's bridge drops the events then.
     QAccessibleEvent name(this, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&name);
+    Announced = CellDescription();
+    QAccessibleEvent description(this, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&description);
+}
+
+void TPanelPicture::CommandsChanged() {
+    update();
+    const QString now = CellDescription();
+    if (now == Announced) {
+        return;
+    }
+    Announced = now;
     QAccessibleEvent description(this, QAccessible::DescriptionChanged);
     QAccessible::updateAccessibility(&description);
 }

@@ -18,7 +18,10 @@ public:
     // cells of cellWidth x cellHeight pixels.
     void SetPicture(const QImage* image, int cellWidth, int cellHeight, int columns, int rows);
     // What a cell's tooltip and its accessible description say, by cell index.
-    void SetSummary(std::function<QString(int)> summary) { Summary = std::move(summary); }
+    void SetSummary(std::function<QString(int)> summary) {
+        Summary = std::move(summary);
+        Announced = CellDescription();
+    }
     // Paints over the picture on the screen only (the view of every cell's command): called
     // with each cell in the repainted region, by index, after the picture and before the
     // highlight. An empty function paints nothing.
@@ -37,6 +40,9 @@ public:
     // What the accessible name and description say for the highlighted cell.
     QString CellName() const;
     QString CellDescription() const;
+    // A cell's command changed (a paste, a cleared cell, an undo or redo): a screen reader
+    // hears the highlighted cell's new description once, when it says something else now.
+    void CommandsChanged();
 
     QSize sizeHint() const override;
 
@@ -72,4 +78,6 @@ private:
     // The pointer or a key has moved the highlight: the tooltip speaks for the highlighted
     // cell from then on, not for the one under the pointer.
     bool Moved = false;
+    // The description a screen reader was last told of.
+    QString Announced;
 };

@@ -1,6 +1,7 @@
 #include "PanelUndo.h"
 
 #include "CPanelTable.h"
+#include "CellClipboard.h"
 #include "PanelLabels.h"
 
 #include <QPainter>
@@ -9,8 +10,9 @@
 namespace kiki::editor {
 
 bool sameContent(const kiki::panel::CButtonInfo& a, const kiki::panel::CButtonInfo& b) {
-    return a.Code == b.Code && a.CodeCount == b.CodeCount && a.SendPort == b.SendPort &&
-           a.Texts == b.Texts && a.Memo == b.Memo;
+    // As the table file would hold them: an external program's key letter is given afresh at
+    // every save, and what a kind does not write (a relay cell's old texts) is no content.
+    return encodeCell(a) == encodeCell(b);
 }
 
 CellChange::CellChange(const QString& text, kiki::panel::CPanelTable& table, int index,
@@ -63,6 +65,7 @@ void LabelChange::redo() {
         }
     }
     if (right < 0) {
+        setObsolete(true); // no pixel changed: no step, and the panel is not modified
         return;
     }
     const QRect changed(QPoint(left, top), QPoint(right, bottom));

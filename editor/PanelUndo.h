@@ -20,6 +20,9 @@ class PanelLabels;
 // The most steps the editor keeps.
 inline constexpr int MaxUndoSteps = 200;
 
+// What counts as a change, for every step of the editor: a cell changes when the table file
+// would hold it otherwise, the picture when a pixel differs. An action that changes neither
+// adds no step and leaves the panel unmodified.
 // Whether two cells hold the same command and texts.
 bool sameContent(const kiki::panel::CButtonInfo& a, const kiki::panel::CButtonInfo& b);
 
@@ -41,7 +44,8 @@ private:
     kiki::panel::CButtonInfo After;
 };
 
-// A label written on a cell. The first redo draws it; from then on undo and redo swap the
+// A label written on a cell. The first redo draws it (and makes the step obsolete, so that
+// the stack drops it, when no pixel changed); from then on undo and redo swap the
 // pixels that changed (their bounding rectangle, no more) with the ones the step holds.
 class LabelChange : public QUndoCommand {
 public:

@@ -3,6 +3,9 @@
 #include "CButtonInfo.h"
 #include "CPanelTable.h"
 #include "Cp932.h"
+#include "NumberText.h"
+
+#include <algorithm>
 
 #include <vector>
 
@@ -75,6 +78,184 @@ QString relayNumberText(char byte) {
         return QString::number(byte - 'A' + 10);
     }
     return kiki::cp932::toUnicode(std::string(1, byte));
+}
+
+CellText CellText::typed(const TypedText& field, const QString& shown) {
+    CellText t;
+    t.field_ = &field;
+    t.shown_ = shown;
+    return t;
+}
+
+CellText CellText::bytes(const std::string& cp932) {
+    CellText t;
+    t.bytes_ = cp932;
+    return t;
+}
+
+QString CellText::encode(const TypedText::Rules& rules, std::string& out) const {
+    if (field_ != nullptr) {
+        return field_->encode(shown_, rules, out);
+    }
+    TypedText loaded;
+    return loaded.encode(loaded.load(bytes_), rules, out);
+}
+
+namespace {
+
+using Field = StoreRefusal::Field;
+
+StoreRefusal refused(QString text, Field field = Field::None, int row = -1) {
+    return {std::move(text), field, row};
+}
+
+StoreRefusal storeLearnedRemote(const CellCommand& c, kiki::panel::CButtonInfo& cell) {
+    const int n = static_cast<int>(c.rows.size());
+    if (n == 0) {
+        return refused(noCodesText());
+    }
+    for (int i = 0; i < n; ++i) {
+        const std::string& code = c.rows[static_cast<size_t>(i)].code;
+        if (code.size() < MinCodeTextBytes) {
+            return refused(unlearnedCodeText(), Field::RowCode, i);
+        }
+        // A learned code is hexadecimal digits; a control byte in it is damage, and the host
+        // reading the table file would stop at a NUL or a Ctrl-Z.
+        if (std::any_of(code.begin(), code.end(),
+                        [](char ch) { return static_cast<unsigned char>(ch) < 0x20; })) {
+            return refused(QStringLiteral(u"%1番目のデータが壊れています（制御文字があります）。"
+                                          u"学習し直してください。")
+                               .arg(i + 1),
+                           Field::RowCode, i);
+        }
+    }
+    const int index = cell.GetIndex();
+    if (QString refusal = learnedRemoteIndexRefusal(index); !refusal.isEmpty()) {
+        return refused(refusal);
+    }
+    if (n > kiki::panel::MaxCodes) {
+        return refused(tooManyCodesText(n));
+    }
+    std::string memo;
+    if (QString refusal =
+            c.memo.encode({QStringLiteral(u"メモ"), MaxCellMemoBytes, false, false}, memo);
+        !refusal.isEmpty()) {
+        return refused(refusal, Field::Memo);
+    }
+    std::vector<std::string> texts;
+    for (int i = 0; i < n; ++i) {
+        const CellCommand::Row& row = c.rows[static_cast<size_t>(i)];
+        if (row.code.size() >= MaxLearnedTextBytes) {
+            return refused(QStringLiteral(u"%1番目のデータが長すぎます（%2バイト）。")
+                               .arg(i + 1)
+                               .arg(row.code.size()),
+                           Field::RowMemo, i);
+        }
+        std::string rowMemo;
+        if (QString refusal =
+                row.memo.encode({QStringLiteral(u"%1番目のデータのメモ").arg(i + 1),
+                                 MaxLearnedTextBytes - 1 - row.code.size(), true, true},
+                                rowMemo);
+            !refusal.isEmpty()) {
+            return refused(refusal, Field::RowMemo, i);
+        }
+        texts.push_back(rowMemo + '\t' + row.code);
+    }
+    // One code may repeat or be held down; several may wait for the next button.
+    char option = ' ';
+    if (n == 1 && (c.option == '+' || c.option == '-')) {
+        option = c.option;
+    } else if (n >= 2 && c.option == 'N') {
+        option = 'N';
+    }
+    const std::string key = kiki::panel::learnedRemoteKey(index);
+    cell.SetSendPort(c.port);
+    cell.PutCode({key[0], key[1], ' ', option});
+    cell.ClearData();
+    cell.AddLine("'" + memo);
+    for (const std::string& text : texts) {
+        cell.AddLine(text);
+    }
+    return {};
+}
+
+StoreRefusal storeExternalProgram(const CellCommand& c, const kiki::panel::CPanelTable* table,
+                                  kiki::panel::CButtonInfo& cell) {
+    std::string command;
+    if (QString refusal = c.command.encode(
+            {QStringLiteral(u"外部プログラムのコマンド"), MaxCommandLineBytes, false, false},
+            command);
+        !refusal.isEmpty()) {
+        return refused(refusal, Field::Command);
+    }
+    // The host takes a shorter line for no command at all.
+    if (command.size() < 2) {
+        return refused(QStringLiteral(u"外部プログラムのコマンドが短すぎます（%1バイト）。"
+                                      u"2バイト以上にしてください。")
+                           .arg(command.size()),
+                       Field::Command);
+    }
+    if (table != nullptr) {
+        if (QString refusal = externalProgramRefusal(*table, cell); !refusal.isEmpty()) {
+            return refused(refusal);
+        }
+    }
+    cell.PutCode({'R', ' ', ' ', ' '});
+    cell.ClearData();
+    cell.SetGaibuCommand(command);
+    return {};
+}
+
+} // namespace
+
+std::optional<int> relayNumberOf(const QString& shown) {
+    if (shown.trimmed().isEmpty()) {
+        return 0;
+    }
+    // Typed with Japanese input on, "３" is the digit 3.
+    return kiki::parseNumberText(shown, 0, 31);
+}
+
+QString relayNumberRefusedText() {
+    return QStringLiteral(u"リレー番号が不正です。") +
+           kiki::numberRangeMessage(QStringLiteral(u"リレー番号"), 0, 31);
+}
+
+StoreRefusal storeCommand(const CellCommand& c, const kiki::panel::CPanelTable* table,
+                          kiki::panel::CButtonInfo& cell) {
+    switch (c.kind) {
+    case ' ':
+    case 'Q':
+        cell.PutCode({c.kind, ' ', ' ', ' '});
+        return {};
+    case '#':
+        return storeLearnedRemote(c, cell);
+    case 'G': {
+        const QString& name = c.panelName;
+        if (name.isEmpty()) {
+            return refused(panelCodeMissingText(), Field::PanelName);
+        }
+        if (name.size() != 1 || name[0].unicode() >= 0x80 || !name[0].isLetterOrNumber()) {
+            return refused(panelCodeRefusedText(name), Field::PanelName);
+        }
+        cell.PutCode({'G', static_cast<char>(name[0].unicode()), ' ', ' '});
+        return {};
+    }
+    case 'R':
+        return storeExternalProgram(c, table, cell);
+    case 'X': {
+        const std::optional<int> number = relayNumberOf(c.relayNumber);
+        if (!number) {
+            return refused(relayNumberRefusedText(), Field::RelayNumber);
+        }
+        const char relay = static_cast<char>(*number < 10 ? '0' + *number : 'A' + *number - 10);
+        const char action = c.relayAction == ' ' || c.relayAction == '-' ? c.relayAction : '&';
+        cell.PutCode({'X', relay, ' ', action});
+        return {};
+    }
+    default:
+        return refused(QStringLiteral(u"このコマンドは登録できません。"));
+    }
 }
 
 } // namespace kiki::editor

@@ -2,11 +2,15 @@
 // What 登録 lets into a cell, shared by the command editor and a pasted cell: the format's
 // text limits, the learned-code text's two parts, and the refusals that do not depend on
 // which window the command came from.
+#include "TypedText.h"
+
 #include <QString>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace kiki::panel {
 class CButtonInfo;
@@ -46,5 +50,63 @@ QString externalProgramRefusal(const kiki::panel::CPanelTable& table,
 
 // The relay number a cell's byte stands for: '0'-'9' 0 to 9, 'A'-'V' 10 to 31.
 QString relayNumberText(char byte);
+
+// The relay number shown in a field (nothing reads as 0, full-width digits as digits), or
+// nothing when it is no number from 0 to 31; and the refusal of one that is not.
+std::optional<int> relayNumberOf(const QString& shown);
+QString relayNumberRefusedText();
+
+// A text on its way into a cell: typed in a window (converted by the TypedText that loaded
+// the field, so that an unedited field keeps its bytes), or bytes already (a pasted cell,
+// judged as if loaded into a field and left unedited).
+class CellText {
+public:
+    CellText() = default;
+    static CellText typed(const TypedText& field, const QString& shown);
+    static CellText bytes(const std::string& cp932);
+    // The bytes to store, or the refusal by the field's rules.
+    QString encode(const TypedText::Rules& rules, std::string& out) const;
+
+private:
+    const TypedText* field_ = nullptr;
+    QString shown_;
+    std::string bytes_;
+};
+
+// A command as 登録 receives it, from the command editor's fields or a pasted cell.
+struct CellCommand {
+    char kind = ' '; // the first byte of the cell code: ' ', 'Q', '#', 'G', 'R' or 'X'
+    // Learned remote: the cell memo, the output port, the rows, and the sending option
+    // asked for (' ', '+' repeat, '-' held down, 'N' wait for the next button), which is
+    // kept only where the number of rows allows it.
+    CellText memo;
+    int port = 0;
+    struct Row {
+        CellText memo;
+        std::string code;
+    };
+    std::vector<Row> rows;
+    char option = ' ';
+    QString panelName;   // panel switch: the identifier as shown
+    CellText command;    // external program: the command line
+    QString relayNumber; // relay: the number as shown (nothing reads as 0)
+    char relayAction = '&';
+};
+
+// Why 登録 refused, and the field where the user mends it.
+struct StoreRefusal {
+    enum class Field { None, Memo, RowMemo, RowCode, PanelName, Command, RelayNumber };
+    QString text; // empty: stored
+    Field field = Field::None;
+    int row = -1; // for RowMemo and RowCode
+
+    explicit operator bool() const { return !text.isEmpty(); }
+};
+
+// 登録: checks the command against every rule for the cell it goes into, then stores it
+// there. A refusal leaves the cell as it was. table is the cell's panel, for the limits that
+// count other cells (none when the cell stands alone).
+StoreRefusal storeCommand(const CellCommand& command, const kiki::panel::CPanelTable* table,
+                          kiki::panel::CButtonInfo& cell);
 
 } // namespace kiki::editor

@@ -6,14 +6,20 @@
 // - every table file in the work and publish folders reads without a question, its bitmap
 //   fits, and its canonical text is a fixed point (read and written again, the same bytes),
 // - nothing is written outside those folders (but the settings file),
-// - a registered command or label is never lost: a panel editor that closes with some not
-//   saved has asked, and the user said so.
+// - no work is lost, judged by state: while the panel editor holds no unsaved step, and when
+//   it closes without the user giving its changes up, its picture and table text are the
+//   saved files; a publish leaves the published files equal to the saved ones;
+// - undo is exact and no change goes past it: at any undo index the panel is what it was when
+//   the editor was last there, and the panel never changes without a step;
+// - a paste or Delete changes the highlighted cell and no other.
 // On failure the seed and the action list are printed; the same seed replays the run
 // (device timing aside). KIKI_RANDOM_USE="seed:actions" runs one chosen run instead of the
 // short set.
 #include "E2eSupport.h"
 
+#include "BmpFile.h"
 #include "CPanelTable.h"
+#include "CellClipboard.h"
 #include "Cp932.h"
 #include "EditCommandForm.h"
 #include "Folders.h"
@@ -21,6 +27,8 @@
 #include "InputStrForm.h"
 #include "MainForm.h"
 #include "PanelEditForm.h"
+#include "PanelEditFormPicture.h"
+#include "PanelUndo.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -173,11 +181,17 @@ public:
     int changesAccepted() const {
         return changesTotal_;
     }
+    int statesChecked() const {
+        return statesChecked_;
+    }
 
     MessageBox::Answer show(QWidget*, MessageBox::Kind kind, const QString& caption,
                             const QString& text) override {
         if (kind != MessageBox::Kind::Question) {
             note(QStringLiteral("  box [%1] %2").arg(caption, text));
+            if (kind == MessageBox::Kind::Warning) {
+                publishPending_ = false; // a failed publish (or save) is reported, not checked
+            }
             return MessageBox::Answer::Ok;
         }
         ++questions_;
@@ -186,7 +200,10 @@ public:
         note(QStringLiteral("  question [%1] %2 -> %3")
                  .arg(caption, text, yes ? QStringLiteral("Yes") : QStringLiteral("No")));
         if (yes && text == panelCancelQuestion()) {
-            discardedUpTo_ = changes_;
+            discarded_ = true;
+        }
+        if (yes && text == QStringLiteral(u"ヴァントレルに反映させますか？")) {
+            publishPending_ = true;
         }
         return yes ? MessageBox::Answer::Yes : MessageBox::Answer::No;
     }
@@ -225,6 +242,7 @@ private:
             return;
         }
         watchWindows();
+        checkEditorState();
         if (++ticks_ % 4 == 0) {
             checkFiles();
         }
@@ -301,12 +319,12 @@ private:
         if (editor) {
             // The panel editor's three buttons all end or save the session: most of what a
             // user does there is on the picture.
-            if (roll < 62) {
-                clickPicture(editor, roll < 50 ? Qt::LeftButton : Qt::RightButton);
-            } else if (roll < 70) {
+            if (roll < 50) {
+                clickPicture(editor, roll < 36 ? Qt::LeftButton : Qt::RightButton);
+            } else if (roll < 58) {
                 clickAButton(window);
             } else if (roll < 85) {
-                pressAKey(window);
+                pressAnEditorKey(editor);
             } else if (roll < 88) {
                 note(QStringLiteral("close box of the panel editor"));
                 window->close();
@@ -322,6 +340,9 @@ private:
             stepAList(window);
         } else if (window == &main_ && roll < 20) {
             mainWindowStep(roll);
+        } else if (qobject_cast<TInputStringFm*>(window) && roll < 45) {
+            // A label is typed before it is given.
+            typeSomething(window);
         } else if (roll < 55) {
             clickAButton(window);
         } else if (roll < 70) {
@@ -411,14 +432,25 @@ private:
     }
 
     void clickPicture(TPanelEditFm* editor, Qt::MouseButton button) {
-        // Anywhere in the window: mostly the picture, sometimes the buttons or outside the
-        // grid, as a hurried hand clicks.
+        // Mostly on a cell of the picture; sometimes anywhere in the window (the buttons,
+        // outside the grid), as a hurried hand clicks.
         QWindow* handle = editor->windowHandle();
         if (!handle) {
             return;
         }
-        const QPoint at(static_cast<int>(rng_.bounded(std::max(1, editor->width()))),
-                        static_cast<int>(rng_.bounded(std::max(1, editor->height()))));
+        QPoint at(static_cast<int>(rng_.bounded(std::max(1, editor->width()))),
+                  static_cast<int>(rng_.bounded(std::max(1, editor->height()))));
+        const panel::CPanelTable* table = editor->PanelTable();
+        QWidget* picture = editor->PictureWidget();
+        if (table && picture && rng_.bounded(5) != 0 && table->GetColumns() > 0 &&
+            table->GetRows() > 0) {
+            const int column =
+                static_cast<int>(rng_.bounded(static_cast<quint32>(table->GetColumns())));
+            const int row = static_cast<int>(rng_.bounded(static_cast<quint32>(table->GetRows())));
+            const QPoint inPicture(column * table->GetButtonWidth() + table->GetButtonWidth() / 2,
+                                   row * table->GetButtonHeight() + table->GetButtonHeight() / 2);
+            at = picture->mapTo(editor, inPicture);
+        }
         note(QStringLiteral("%1 click at (%2, %3) in the panel editor")
                  .arg(button == Qt::LeftButton ? "left" : "right")
                  .arg(at.x())
@@ -426,6 +458,214 @@ private:
         QTest::mouseMove(handle, at + QPoint(1, 1));
         QTest::mouseMove(handle, at);
         QTest::mouseClick(handle, button, {}, at);
+    }
+
+    // The panel editor's own keys as well as the common ones. A paste or Delete is watched:
+    // only the highlighted cell may change.
+    void pressAnEditorKey(TPanelEditFm* editor) {
+        static const QKeyCombination keys[] = {Qt::CTRL | Qt::Key_Z,
+                                               Qt::CTRL | Qt::Key_Y,
+                                               Qt::CTRL | Qt::SHIFT | Qt::Key_Z,
+                                               Qt::CTRL | Qt::Key_C,
+                                               Qt::CTRL | Qt::Key_V,
+                                               Qt::CTRL | Qt::Key_V,
+                                               QKeyCombination(Qt::Key_Delete),
+                                               QKeyCombination(Qt::Key_F2),
+                                               Qt::SHIFT | Qt::Key_F10,
+                                               QKeyCombination(Qt::Key_Menu),
+                                               QKeyCombination(Qt::Key_F1),
+                                               QKeyCombination(Qt::Key_Up),
+                                               QKeyCombination(Qt::Key_Down),
+                                               QKeyCombination(Qt::Key_Left),
+                                               QKeyCombination(Qt::Key_Right),
+                                               QKeyCombination(Qt::Key_Return),
+                                               QKeyCombination(Qt::Key_Space),
+                                               QKeyCombination(Qt::Key_Escape),
+                                               QKeyCombination(Qt::Key_Tab)};
+        const QKeyCombination key = keys[rng_.bounded(static_cast<quint32>(std::size(keys)))];
+        QWidget* target = editor->focusWidget() && editor->focusWidget()->window() == editor
+                              ? editor->focusWidget()
+                              : editor;
+        note(QStringLiteral("key %1 on %2").arg(QKeySequence(key).toString(), describe(target)));
+        const bool watched =
+            key == (Qt::CTRL | Qt::Key_V) || key == QKeyCombination(Qt::Key_Delete);
+        undoKeyPressed_ = key == (Qt::CTRL | Qt::Key_Z) || key == (Qt::CTRL | Qt::Key_Y) ||
+                          key == (Qt::CTRL | Qt::SHIFT | Qt::Key_Z);
+        // The keyboard goes to the active window; the editor's keys act only there.
+        editor->activateWindow();
+        const bool active = QTest::qWaitForWindowActive(editor, 500);
+        const int highlighted = editor->HoverIndex();
+        const std::vector<QByteArray> before =
+            watched ? cellsOf(editor) : std::vector<QByteArray>{};
+        QTest::keyClick(target, key.key(), key.keyboardModifiers());
+        if (!watched || !active || !editor->PanelTable() ||
+            QApplication::activeModalWidget() != editor) {
+            return;
+        }
+        const std::vector<QByteArray> after = cellsOf(editor);
+        for (size_t i = 0; i < before.size() && i < after.size(); ++i) {
+            if (before[i] != after[i] && static_cast<int>(i) != highlighted) {
+                fail(QStringLiteral("%1 changed cell %2, not the highlighted cell %3")
+                         .arg(QKeySequence(key).toString())
+                         .arg(i)
+                         .arg(highlighted));
+                return;
+            }
+        }
+        if (key == QKeyCombination(Qt::Key_Delete) && highlighted >= 0 &&
+            editor->PanelTable()->GetButton(highlighted).GetCode()[0] != ' ') {
+            fail(QStringLiteral("Delete left cell %1 with a command").arg(highlighted));
+        }
+    }
+
+    static std::vector<QByteArray> cellsOf(const TPanelEditFm* editor) {
+        std::vector<QByteArray> cells;
+        if (const panel::CPanelTable* table = editor->PanelTable()) {
+            for (const auto& b : table->Buttons) {
+                cells.push_back(editor::encodeCell(b));
+            }
+        }
+        return cells;
+    }
+
+    // The panel an editor holds: its table text and picture.
+    struct EditorState {
+        QByteArray table;
+        QImage picture;
+        bool operator==(const EditorState& o) const {
+            return table == o.table && picture == o.picture;
+        }
+    };
+    static EditorState stateOf(const TPanelEditFm* editor) {
+        EditorState s;
+        if (const panel::CPanelTable* table = editor->PanelTable()) {
+            if (const auto text = table->TableText()) {
+                s.table = QByteArray::fromStdString(*text);
+            }
+        }
+        s.picture = editor->Picture();
+        return s;
+    }
+    // The saved files of the editor's panel, read as the editor would hold them.
+    static EditorState savedState(const TPanelEditFm* editor) {
+        EditorState s;
+        const panel::CPanelTable* table = editor->PanelTable();
+        // As read back: a new panel's first table file is not yet in the writer's form.
+        ScriptedMessageBox quiet(MessageBox::Answer::Yes);
+        panel::CPanelTable saved;
+        if (saved.ReadTable(table->TablePath).isEmpty()) {
+            if (const auto text = saved.TableText()) {
+                s.table = QByteArray::fromStdString(*text);
+            }
+        }
+        s.picture = panel::readBmpFile(folders::fromPath(table->GetBitmapPath()))
+                        .convertToFormat(QImage::Format_RGB32);
+        return s;
+    }
+    QString differenceFrom(const EditorState& held, const EditorState& saved) const {
+        QStringList parts;
+        if (held.table != saved.table) {
+            parts << QStringLiteral("the table text");
+        }
+        if (held.picture != saved.picture) {
+            parts << QStringLiteral("the picture");
+        }
+        return parts.join(QStringLiteral(" and "));
+    }
+
+    // The state oracle of the open panel editor, run after every action.
+    void checkEditorState() {
+        if (!editor_ || !editor_->isVisible() || !editor_->PanelTable()) {
+            return;
+        }
+        TPanelEditFm* editor = editor_;
+        // Not while a window of the editor's waits: its action is still under way.
+        if (QApplication::activeModalWidget() != editor) {
+            return;
+        }
+        const QUndoStack& undo = editor->UndoStack();
+        EditorState now = stateOf(editor);
+        ++statesChecked_;
+        const int index = undo.index();
+        const int count = undo.count();
+        // Only the undo and redo keys move back and forth; any other move is a new step.
+        const bool undoing = std::exchange(undoKeyPressed_, false);
+        const int known = static_cast<int>(history_.size());
+        if (count >= editor::MaxUndoSteps || lastIndex_ < 0) {
+            history_.clear(); // at the limit the oldest steps go: indexes name other states
+        } else if (index != lastIndex_ && !undoing) {
+            // A new step: the states after it are gone.
+            history_.resize(static_cast<size_t>(std::min(index, known)));
+        } else if (index == lastIndex_ && count == lastCount_ && index < known &&
+                   !(history_[static_cast<size_t>(index)] == now)) {
+            fail(QStringLiteral("the panel changed (%1) without an undo step")
+                     .arg(differenceFrom(history_[static_cast<size_t>(index)], now)));
+            return;
+        } else if (index != lastIndex_ && index < known &&
+                   !(history_[static_cast<size_t>(index)] == now)) {
+            fail(QStringLiteral("undo or redo to step %1 did not bring back the panel as it was "
+                                "there (%2)")
+                     .arg(index)
+                     .arg(differenceFrom(history_[static_cast<size_t>(index)], now)));
+            return;
+        }
+        if (static_cast<int>(history_.size()) <= index) {
+            history_.resize(static_cast<size_t>(index) + 1);
+        }
+        history_[static_cast<size_t>(index)] = now;
+        lastIndex_ = index;
+        lastCount_ = count;
+
+        // Unmodified means saved: the files hold exactly what the editor holds.
+        if (!editor->IsModified()) {
+            const EditorState saved = savedState(editor);
+            if (!(saved == now)) {
+                fail(QStringLiteral("the panel editor says nothing is unsaved, but %1 differ(s) "
+                                    "from the saved files")
+                         .arg(differenceFrom(now, saved)));
+                return;
+            }
+            checkPublished(editor);
+        }
+    }
+
+    // A publish that was not reported as failed left the saved files in the publish folder.
+    void checkPublished(const TPanelEditFm* editor) {
+        if (!publishPending_) {
+            return;
+        }
+        publishPending_ = false;
+        const panel::CPanelTable* table = editor->PanelTable();
+        const QString publish = folders::publishFolder();
+        for (const QString& work :
+             {folders::fromPath(table->TablePath), folders::fromPath(table->GetBitmapPath())}) {
+            const QString published =
+                folders::findIgnoringCase(publish, QFileInfo(work).fileName());
+            if (readFileBytes(published) != readFileBytes(work)) {
+                fail(QStringLiteral("the published %1 is not the saved one")
+                         .arg(QFileInfo(work).fileName()));
+                return;
+            }
+        }
+    }
+
+    // When the editor closes without the user giving its changes up, what it held is saved.
+    void editorFinished(TPanelEditFm* editor) {
+        if (!editor->PanelTable()) {
+            return;
+        }
+        if (discarded_) {
+            note(QStringLiteral("  the panel editor closed, its changes given up"));
+            return;
+        }
+        const EditorState held = stateOf(editor);
+        const EditorState saved = savedState(editor);
+        if (!(held == saved)) {
+            fail(QStringLiteral("the panel editor closed unasked with %1 not saved")
+                     .arg(differenceFrom(held, saved)));
+        }
+        checkPublished(editor);
+        note(QStringLiteral("  the panel editor closed"));
     }
 
     void mainWindowStep(int roll) {
@@ -478,8 +718,7 @@ private:
         sim_.command(QByteArray("mode ") + mode, "");
     }
 
-    // Follows the panel editors and the windows they open, for the check that no
-    // registered command or label is lost.
+    // Follows the panel editors and counts what their windows accepted.
     void watchWindows() {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (!w->isVisible() || watched_.count(w)) {
@@ -488,27 +727,23 @@ private:
             watched_.insert(w);
             auto* dialog = qobject_cast<QDialog*>(w);
             if (qobject_cast<TEditCommandFm*>(w) || qobject_cast<TInputStringFm*>(w)) {
-                const bool label = qobject_cast<TInputStringFm*>(w) != nullptr;
-                connect(dialog, &QDialog::finished, this, [this, label, dialog](int result) {
-                    if (result != QDialog::Accepted) {
-                        return;
+                connect(dialog, &QDialog::finished, this, [this, dialog](int result) {
+                    if (result == QDialog::Accepted) {
+                        ++changesTotal_;
+                        note(QStringLiteral("  %1 accepted").arg(dialog->windowTitle()));
                     }
-                    auto* input =
-                        label ? dialog->findChild<QLineEdit*>(QStringLiteral("VString")) : nullptr;
-                    if (label && (!input || input->text().isEmpty())) {
-                        return;
-                    }
-                    ++changes_;
-                    ++changesTotal_;
-                    note(QStringLiteral("  %1 accepted").arg(dialog->windowTitle()));
                 });
             }
             if (auto* editor = qobject_cast<TPanelEditFm*>(w)) {
                 editor_ = editor;
                 ++editorsOpened_;
-                changes_ = savedUpTo_ = discardedUpTo_ = 0;
-                tables_ = workTables();
-                note(QStringLiteral("  the panel editor opened: ") + editor->windowTitle());
+                discarded_ = false;
+                history_.clear();
+                lastIndex_ = lastCount_ = -1;
+                connect(editor, &QDialog::finished, this,
+                        [this, editor](int) { editorFinished(editor); });
+                note(QStringLiteral("  the panel editor opened: ") +
+                     folders::fromPath(editor->PanelTable()->TablePath));
             }
         }
         for (auto it = watched_.begin(); it != watched_.end();) {
@@ -519,48 +754,6 @@ private:
             }
             it = alive ? std::next(it) : watched_.erase(it);
         }
-        if (editor_) {
-            if (editor_->isVisible()) {
-                const QByteArray tables = workTables();
-                if (tables != tables_) {
-                    tables_ = tables;
-                    savedUpTo_ = changes_;
-                }
-                editorOpen_ = true;
-                return;
-            }
-        }
-        if (editorOpen_ && (!editor_ || !editor_->isVisible())) {
-            const QByteArray tables = workTables();
-            if (tables != tables_) {
-                savedUpTo_ = changes_;
-            }
-            if (changes_ > savedUpTo_ && changes_ > discardedUpTo_) {
-                fail(QStringLiteral("the panel editor closed with %1 registered change(s) "
-                                    "neither saved nor given up by the user")
-                         .arg(changes_ - std::max(savedUpTo_, discardedUpTo_)));
-            }
-            note(QStringLiteral("  the panel editor closed"));
-        }
-        editorOpen_ = editor_ && editor_->isVisible();
-    }
-
-    // A fingerprint of the work folder's table files: it changes when a save writes one.
-    QByteArray workTables() const {
-        QCryptographicHash hash(QCryptographicHash::Sha1);
-        QDirIterator it(folders::workFolder(), {QStringLiteral("*.tbl")}, QDir::Files);
-        QStringList files;
-        while (it.hasNext()) {
-            files << it.next();
-        }
-        files.sort();
-        for (const QString& f : files) {
-            // A save that writes the same bytes is still a save: the time tells it.
-            hash.addData(f.toUtf8());
-            hash.addData(QByteArray::number(QFileInfo(f).lastModified().toMSecsSinceEpoch()));
-            hash.addData(readFileBytes(f));
-        }
-        return hash.result();
     }
 
     std::set<QString> filesOutsideTheFolders() const {
@@ -695,11 +888,13 @@ private:
     std::set<QString> outside_;
     std::set<QWidget*> watched_;
     QPointer<TPanelEditFm> editor_;
-    bool editorOpen_ = false;
-    QByteArray tables_;
-    int changes_ = 0;       // registrations and labels accepted in the open panel editor
-    int savedUpTo_ = 0;     // how many of them a save has written
-    int discardedUpTo_ = 0; // how many of them the user agreed to give up
+    bool discarded_ = false;           // the user agreed to give the open editor's changes up
+    bool publishPending_ = false;      // a publish was asked for and not reported as failed
+    std::vector<EditorState> history_; // the panel at each undo index seen
+    bool undoKeyPressed_ = false;      // the last action on the editor was an undo or redo key
+    int lastIndex_ = -1;
+    int lastCount_ = -1;
+    int statesChecked_ = 0;
 };
 
 } // namespace
@@ -738,9 +933,11 @@ private slots:
         clock.start();
         RandomUser user(seed, actions, *sim, *form, home.settingsFile());
         const bool ok = user.run();
-        qInfo("seed %u: %d actions, %d questions, %d panel editors, %d changes accepted, %.1f s",
+        qInfo("seed %u: %d actions, %d questions, %d panel editors, %d changes accepted, "
+              "%d editor states checked, %.1f s",
               seed, user.actionsDone(), user.questions(), user.editorsOpened(),
-              user.changesAccepted(), static_cast<double>(clock.elapsed()) / 1000.0);
+              user.changesAccepted(), user.statesChecked(),
+              static_cast<double>(clock.elapsed()) / 1000.0);
         if (!ok || !qEnvironmentVariableIsEmpty("KIKI_RANDOM_USE")) {
             // In full: QtTest cuts a long failure message short.
             std::fprintf(stderr, "%s", user.report().toUtf8().constData());

@@ -422,19 +422,27 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("accepted");
         QTest::addColumn<QByteArray>("stored");
-        QTest::newRow("one byte keeps the window") << "x" << false << QByteArray();
-        QTest::newRow("empty keeps the window") << "" << false << QByteArray();
-        QTest::newRow("two bytes") << "ab" << true << QByteArray("ab");
+        QTest::addColumn<QString>("refusal");
+        const QString tooShort =
+            QStringLiteral(u"外部プログラムのコマンドが短すぎます（%1バイト）。"
+                           u"2バイト以上にしてください。");
+        QTest::newRow("one byte keeps the window")
+            << "x" << false << QByteArray() << tooShort.arg(1);
+        QTest::newRow("empty keeps the window") << "" << false << QByteArray() << tooShort.arg(0);
+        QTest::newRow("two bytes") << "ab" << true << QByteArray("ab") << QString();
         QTest::newRow("one double-byte character")
-            << QStringLiteral(u"表") << true << QByteArray("\x95\x5C");
-        QTest::newRow("996 bytes") << QString(996, u'c') << true << QByteArray(996, 'c');
+            << QStringLiteral(u"表") << true << QByteArray("\x95\x5C") << QString();
+        QTest::newRow("996 bytes")
+            << QString(996, u'c') << true << QByteArray(996, 'c') << QString();
     }
 
-    // The command line becomes the only text of the cell; whatever it held before is gone.
+    // The command line becomes the only text of the cell; whatever it held before is gone. A
+    // line too short to be a command is refused with a word, as a paste is.
     void externalProgram() {
         QFETCH(QString, typed);
         QFETCH(bool, accepted);
         QFETCH(QByteArray, stored);
+        QFETCH(QString, refusal);
         CButtonInfo b = learnedCell("03 +", 3, "m", 2, {"x\t" + codeText(1), "y\t" + codeText(2)});
         const QString before = describe(b);
         open(b);
@@ -442,7 +450,12 @@ private slots:
         QCOMPARE(child<QLineEdit>("GaibuCommand")->text(), QString());
         type("GaibuCommand", typed);
         QCOMPARE(registerCommand(), accepted);
-        QVERIFY(messages->shown().empty());
+        if (refusal.isEmpty()) {
+            QVERIFY(messages->shown().empty());
+        } else {
+            QCOMPARE(messages->texts(), std::vector<QString>{refusal});
+            QCOMPARE(form->focusWidget(), child("GaibuCommand"));
+        }
         CButtonInfo expected = cell("R   ", 3);
         expected.SendPort = 2;
         expected.SetGaibuCommand(stored.toStdString());

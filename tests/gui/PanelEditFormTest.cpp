@@ -13,6 +13,7 @@
 #include "PanelTestSupport.h"
 #include "TableFixture.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -148,10 +149,20 @@ class PanelEditFormTest : public kiki::test::PanelWindowTest {
 
     static QPoint centre(int column, int row) { return {column * 40 + 20, row * 30 + 15}; }
 
-    // A left click whose command editor ends with the given result.
+    // A left click whose command editor registers a change of the cell's command (閉じる, or
+    // なし on a cell that has 閉じる), or is left without registering.
     bool clickCommandEditor(QPoint at, bool registered) {
-        const auto act = ModalAction::on<TEditCommandFm>(
-            [registered](TEditCommandFm* d) { registered ? d->accept() : d->reject(); });
+        const auto act = ModalAction::on<TEditCommandFm>([registered](TEditCommandFm* d) {
+            if (!registered) {
+                d->reject();
+                return;
+            }
+            auto* kinds = d->findChild<QComboBox*>(QStringLiteral("Command"));
+            kiki::test::chooseItem(kinds, kinds->currentText() == QStringLiteral(u"閉じる")
+                                              ? QStringLiteral(u"なし")
+                                              : QStringLiteral(u"閉じる"));
+            kiki::test::clickButton(d, "TourokuButton");
+        });
         QTest::mouseClick(picture(), Qt::LeftButton, {}, at);
         return act->ran();
     }

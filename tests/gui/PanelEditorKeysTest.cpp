@@ -16,6 +16,7 @@
 #include "TableFixture.h"
 
 #include <QAccessible>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
@@ -463,6 +464,43 @@ private slots:
         QCOMPARE(iface->text(QAccessible::Description), QString());
         if (!listening) {
             QSKIP("the platform's accessibility cannot be switched on in this build");
+        }
+    }
+
+    // Every edit of the highlighted cell's command is heard once: a paste, Delete, an undo and
+    // a redo each change what the cell says; a paste that changes nothing says nothing.
+    void accessibleHearsEveryEdit() {
+        const bool listening = listenToAccessibility();
+        if (!listening) {
+            QSKIP("the platform's accessibility cannot be switched on in this build");
+        }
+        openKinds();
+        QGuiApplication::clipboard()->clear();
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(picture());
+        hoverAt(QPoint(20, 15)); // cell 0
+        QTRY_COMPARE(editor->HoverIndex(), 0);
+        press(picture(), QStringLiteral("Ctrl+C"));
+        hoverAt(QPoint(100, 45)); // cell 5, empty
+        QTRY_COMPARE(editor->HoverIndex(), 5);
+        const QString copied = kiki::editor::cellSummary(table->GetButton(0));
+        struct Step {
+            const char* keys;
+            QString description;
+            int events;
+        };
+        const Step steps[] = {
+            {"Ctrl+V", copied, 1},
+            {"Ctrl+V", copied, 0}, // the same again: no change
+            {"Delete", QStringLiteral(u"なし"), 1},
+            {"Ctrl+Z", copied, 1},
+            {"Ctrl+Y", QStringLiteral(u"なし"), 1},
+        };
+        for (const Step& step : steps) {
+            accessibleEvents().clear();
+            press(picture(), QString::fromLatin1(step.keys));
+            QCOMPARE(iface->text(QAccessible::Description), step.description);
+            QVERIFY2(countEvents(picture(), QAccessible::DescriptionChanged) == step.events,
+                     step.keys);
         }
     }
 

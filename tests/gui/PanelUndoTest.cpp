@@ -128,6 +128,7 @@ class PanelUndoTest : public kiki::test::PanelWindowTest {
     }
 
     // Runs steps on an open panel:
+    //   O<n> opens the command editor on cell n and registers what it shows,
     //   Q<n> registers 閉じる on cell n in the command editor, L<n>:<text> writes a label,
     //   C<n> Ctrl+C, V<n> Ctrl+V, D<n> Delete on cell n, u Ctrl+Z, y Ctrl+Y,
     //   Z Ctrl+Shift+Z, s 保存 (not published).
@@ -136,7 +137,13 @@ class PanelUndoTest : public kiki::test::PanelWindowTest {
             const QChar kind = step.at(0);
             const qsizetype colon = step.indexOf(u':');
             const int cell = step.mid(1, colon < 0 ? -1 : colon - 1).toInt();
-            if (kind == u'Q') {
+            if (kind == u'O') {
+                hover(p, cell);
+                const auto act = ModalAction::on<TEditCommandFm>(
+                    [](TEditCommandFm* d) { kiki::test::clickButton(d, "TourokuButton"); });
+                QTest::mouseClick(p.picture(), Qt::LeftButton, {}, centre(p, cell));
+                QVERIFY2(act->ran(), qPrintable(step));
+            } else if (kind == u'Q') {
                 hover(p, cell);
                 const auto act = ModalAction::on<TEditCommandFm>([](TEditCommandFm* d) {
                     kiki::test::chooseItem(d->findChild<QComboBox*>(QStringLiteral("Command")),
@@ -320,6 +327,42 @@ private slots:
         QCOMPARE(messages->texts(),
                  asked ? std::vector<QString>{cancelQuestion} : std::vector<QString>{});
         QCOMPARE(p.editor->isVisible(), asked);
+    }
+
+    // One meaning of a change for every action: the panel changes when its table file would
+    // hold something else or a pixel of its picture differs. Anything else is no step, and
+    // キャンセル does not ask.
+    void whatCountsAsAChange_data() {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<int>("count");
+        // Cells of the source: 0 relay, 1 learned codes, 2 switch, 3 external program,
+        // 4 閉じる, 5 empty.
+        for (int i = 0; i < 6; ++i) {
+            QTest::addRow("cell %d registered as it is", i)
+                << QStringList{QStringLiteral("O%1").arg(i)} << 0;
+            QTest::addRow("cell %d pasted onto itself", i)
+                << QStringList{QStringLiteral("C%1").arg(i), QStringLiteral("V%1").arg(i)} << 0;
+        }
+        QTest::newRow("閉じる onto 閉じる") << QStringList{"Q4"} << 0;
+        QTest::newRow("an empty cell cleared") << QStringList{"D5"} << 0;
+        QTest::newRow("an empty label on a bare cell") << QStringList{"L5:"} << 0;
+        QTest::newRow("the same label twice") << QStringList{"L5:x", "L5:x"} << 1;
+        QTest::newRow("a cell cleared") << QStringList{"D3"} << 1;
+        QTest::newRow("閉じる onto the empty cell") << QStringList{"Q5"} << 1;
+        QTest::newRow("the external program pasted elsewhere") << QStringList{"C3", "V5"} << 1;
+    }
+    void whatCountsAsAChange() {
+        QFETCH(QStringList, steps);
+        QFETCH(int, count);
+        Panel& p = openSource();
+        run(p, steps);
+        STOP_ON_FAILURE();
+        QCOMPARE(p.editor->UndoStack().count(), count);
+        QCOMPARE(p.editor->IsModified(), count > 0);
+        messages->clear();
+        messages->queueAnswer(MessageBox::Answer::No);
+        kiki::test::clickButton(p.editor.get(), "TyuusiButton");
+        QCOMPARE(messages->texts().size(), size_t(count > 0 ? 1 : 0));
     }
 
     // 200 steps are kept: the oldest goes, and with it the way back to the save.
