@@ -13,12 +13,15 @@ void markPanelProblems(QListWidget* list, const panel::PanelSetReport& report) {
     // Small enough to keep the rows as high as the text.
     list->setIconSize(QSize(12, 12));
     const QIcon mark = QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
-    for (int row = 0; row < list->count(); ++row) {
-        QListWidgetItem* item = list->item(row);
-        const auto problems = report.problemsOf(item->text());
-        if (problems.empty()) {
-            continue;
+    const QString notUtf8 = QStringLiteral("name-not-utf8");
+    // The rows of an earlier check's unlisted names go; this check says what is there now.
+    for (int row = list->count() - 1; row >= 0; --row) {
+        if (list->item(row)->data(UnlistedNameRole).toBool()) {
+            delete list->takeItem(row);
         }
+    }
+    const auto markItem = [&mark](QListWidgetItem* item,
+                                  const std::vector<panel::PanelProblem>& problems) {
         QStringList lines;
         QStringList codes;
         for (const auto& p : problems) {
@@ -29,6 +32,27 @@ void markPanelProblems(QListWidget* list, const panel::PanelSetReport& report) {
         item->setToolTip(lines.join(u'\n'));
         item->setData(Qt::AccessibleDescriptionRole, lines.join(u'\n'));
         item->setData(ProblemCodesRole, codes);
+    };
+    for (int row = 0; row < list->count(); ++row) {
+        QListWidgetItem* item = list->item(row);
+        auto problems = report.problemsOf(item->text());
+        // A name that is no UTF-8 may read like a listed one: it is a file of its own.
+        std::erase_if(problems,
+                      [&notUtf8](const panel::PanelProblem& p) { return p.code == notUtf8; });
+        if (!problems.empty()) {
+            markItem(item, problems);
+        }
+    }
+    // Table files the folder listing cannot show are listed with their problem, to be seen
+    // but not opened.
+    for (const panel::PanelProblem& p : report.problems) {
+        if (p.code != notUtf8 || !p.panel.endsWith(QStringLiteral(".tbl"), Qt::CaseInsensitive)) {
+            continue;
+        }
+        auto* item = new QListWidgetItem(p.panel, list);
+        item->setFlags(Qt::ItemIsEnabled);
+        item->setData(UnlistedNameRole, true);
+        markItem(item, {p});
     }
 }
 

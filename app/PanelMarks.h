@@ -18,7 +18,12 @@ namespace kiki::app {
 // The item data role holding the codes of a listed panel's problems (a QStringList).
 inline constexpr int ProblemCodesRole = 0x0100 + 1; // Qt::UserRole + 1
 
-// Marks each item of list (a table file name) that report has problems for.
+// The item data role that is true on the rows of table files whose names are no UTF-8: they
+// show the problem, and cannot be selected or opened.
+inline constexpr int UnlistedNameRole = 0x0100 + 2; // Qt::UserRole + 2
+
+// Marks each item of list (a table file name) that report has problems for, and adds a row
+// for each table file whose name is no UTF-8.
 void markPanelProblems(QListWidget* list, const panel::PanelSetReport& report);
 
 // Checks the panels on a worker thread and marks the list when the check is done, so that

@@ -13,12 +13,18 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
+#include <QStringDecoder>
 #include <QStringList>
 
 #include <algorithm>
 #include <atomic>
 #include <map>
 #include <set>
+
+#ifndef _WIN32
+#include <dirent.h>
+#endif
 
 namespace kiki::panel {
 namespace {
@@ -29,35 +35,115 @@ const QString tableSuffix = QStringLiteral(".tbl");
 // A learned code is 240 bytes, 480 hexadecimal digits in its text.
 constexpr qsizetype LearnedCodeDigits = 480;
 
-// The files of one folder, looked up as Windows looks them up.
+// How many of the other panels sharing a bitmap are named in each one's problem.
+constexpr qsizetype SharedNamesShown = 3;
+
+// The names of folder's entries that are not UTF-8. Qt leaves them out of its listings, so
+// the folder is read once more as bytes. Windows names are UTF-16: there are none.
+std::vector<QByteArray> undecodableNames(const QString& folder) {
+    std::vector<QByteArray> out;
+#ifndef _WIN32
+    DIR* d = ::opendir(QFile::encodeName(folder).constData());
+    if (!d) {
+        return out;
+    }
+    while (const dirent* e = ::readdir(d)) {
+        const QByteArray name(e->d_name);
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString decoded = utf8.decode(name); // decodes only when made a QString
+        Q_UNUSED(decoded)
+        if (utf8.hasError()) {
+            out.push_back(name);
+        }
+    }
+    ::closedir(d);
+    std::sort(out.begin(), out.end());
+#else
+    Q_UNUSED(folder)
+#endif
+    return out;
+}
+
+bool endsWithIgnoringCase(const QByteArray& name, const char* suffix) {
+    const QByteArray s(suffix);
+    return name.size() > s.size() && name.right(s.size()).toLower() == s;
+}
+
+// A read that failed, and why: the bare text alone left the user guessing.
+QString tableReadFaultText(files::ReadStatus status) {
+    switch (status) {
+    case files::ReadStatus::TooLarge:
+        return tableFaultText() +
+               QStringLiteral(u"（%1 MiB を超えています）").arg(MaxTableFileBytes / (1024 * 1024));
+    case files::ReadStatus::NotAFile:
+        return tableFaultText() + QStringLiteral(u"（ファイルではありません）");
+    case files::ReadStatus::Missing:
+        return tableFaultText() + QStringLiteral(u"（ファイルがありません）");
+    case files::ReadStatus::Unreadable:
+        return tableFaultText() + QStringLiteral(u"（読めません）");
+    case files::ReadStatus::Ok:
+        break;
+    }
+    return tableFaultText();
+}
+
+// The entries of one folder, looked up as Windows looks them up.
 class Listing {
 public:
     Listing() = default;
     explicit Listing(const QString& folder) : dir_(folder) {
-        names_ = dir_.entryList(QDir::Files | QDir::Hidden | QDir::System);
-        for (const QString& n : std::as_const(names_)) {
-            byFolded_[n.toCaseFolded()].push_back(n);
+        const QStringList all =
+            dir_.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        const QStringList files = dir_.entryList(QDir::Files | QDir::Hidden | QDir::System);
+        const QSet<QString> isFile(files.cbegin(), files.cend());
+        for (const QString& n : all) {
+            const bool file = isFile.contains(n);
+            if (file) {
+                names_ << n;
+            }
+            byFolded_[n.toCaseFolded()].push_back({n, file});
         }
+        undecodable_ = undecodableNames(folder);
     }
+    // The files (and FIFOs, devices, links) of the folder; no subfolders.
     const QStringList& names() const { return names_; }
+    // Names that are no UTF-8 (POSIX only): the listing above cannot show them.
+    const std::vector<QByteArray>& undecodable() const { return undecodable_; }
     // The name as the folder spells it: the exact one, else the one that differs only in
-    // letter case; empty when there is none, or several and no exact one.
-    QString find(const QString& name) const {
+    // letter case; empty when there is none, or several and no exact one. Subfolders only
+    // when anyKind: a folder named like a bitmap is there, but no bitmap.
+    QString find(const QString& name, bool anyKind = false) const {
         const auto it = byFolded_.constFind(name.toCaseFolded());
         if (it == byFolded_.cend()) {
             return {};
         }
-        if (it->contains(name)) {
-            return name;
+        QString exact;
+        QString other;
+        int others = 0;
+        for (const Entry& e : *it) {
+            if (!e.file && !anyKind) {
+                continue;
+            }
+            if (e.name == name) {
+                exact = e.name;
+            } else {
+                other = e.name;
+                ++others;
+            }
         }
-        return it->size() == 1 ? it->front() : QString();
+        return !exact.isEmpty() ? exact : others == 1 ? other : QString();
     }
     QString path(const QString& name) const { return dir_.filePath(name); }
 
 private:
+    struct Entry {
+        QString name;
+        bool file;
+    };
     QDir dir_;
     QStringList names_;
-    QHash<QString, QStringList> byFolded_;
+    QHash<QString, QList<Entry>> byFolded_;
+    std::vector<QByteArray> undecodable_;
 };
 
 bool listOrder(const QString& a, const QString& b) {
@@ -115,7 +201,10 @@ public:
             }
             checkPanel(file);
         }
-        checkSharedBitmaps();
+        if (!checkSharedBitmaps()) {
+            return std::nullopt;
+        }
+        reportUndecodable();
         if (comparePublished_) {
             for (const QString& n : publish_.names()) {
                 if (isPanelTableName(n) && work_.find(n).isEmpty()) {
@@ -179,7 +268,7 @@ private:
     }
 
     const BitmapInfo& bitmap(const QString& name) {
-        const QString found = work_.find(name);
+        const QString found = work_.find(name, true);
         const QString key = (found.isEmpty() ? name : found).toCaseFolded();
         const auto cached = bitmaps_.find(key);
         if (cached != bitmaps_.end()) {
@@ -218,9 +307,10 @@ private:
         entry.identifier =
             file.mid(tablePrefix.size(), file.size() - tablePrefix.size() - tableSuffix.size());
         const std::filesystem::path path = folders::toPath(work_.path(file));
-        if (files::readRegularFile(path, MaxTableFileBytes, tableBuffer_) !=
-            files::ReadStatus::Ok) {
-            add(file, -1, QStringLiteral("table-unreadable"), tableFaultText());
+        const files::ReadStatus status =
+            files::readRegularFile(path, MaxTableFileBytes, tableBuffer_);
+        if (status != files::ReadStatus::Ok) {
+            add(file, -1, QStringLiteral("table-unreadable"), tableReadFaultText(status));
             report_.panels.push_back(std::move(entry));
             return;
         }
@@ -265,7 +355,7 @@ private:
 
     void checkBitmap(const QString& file, const CPanelTable& table) {
         const QString name = cp932::toUnicode(table.BitmapName);
-        const QString found = work_.find(name);
+        const QString found = work_.find(name, true);
         auto& users = users_[(found.isEmpty() ? name : found).toCaseFolded()];
         if (users.second.isEmpty()) {
             users.first = found.isEmpty() ? name : found;
@@ -369,24 +459,55 @@ private:
         }
     }
 
-    void checkSharedBitmaps() {
+    // Each panel names a few of the others and counts the rest: naming them all made the
+    // output grow with the square of the panels. False once stop is set.
+    bool checkSharedBitmaps() {
         for (const auto& [key, users] : users_) {
             const QStringList& panels = users.second;
             if (panels.size() < 2) {
                 continue;
             }
             for (const QString& p : panels) {
+                if (stop_ && stop_->load(std::memory_order_relaxed)) {
+                    return false;
+                }
                 QStringList others;
                 for (const QString& o : panels) {
                     if (o != p) {
                         others << o;
                     }
+                    if (others.size() == SharedNamesShown) {
+                        break;
+                    }
+                }
+                const qsizetype rest = panels.size() - 1 - others.size();
+                QString named = QStringLiteral(u"「%1」").arg(others.join(QStringLiteral(u"」「")));
+                if (rest > 0) {
+                    named += QStringLiteral(u"…ほか %1 件").arg(rest);
                 }
                 add(p, -1, QStringLiteral("bitmap-shared"),
-                    QStringLiteral(u"ビットマップ「%1」を「%2」も使っています"
+                    QStringLiteral(u"ビットマップ「%1」を%2も使っています"
                                    u"（ラベルを描くと両方が変わります）")
-                        .arg(users.first, others.join(QStringLiteral(u"」「"))));
+                        .arg(users.first, named));
             }
+        }
+        return true;
+    }
+
+    // Table files and bitmaps whose names are not UTF-8 (a Windows zip unpacked here gives
+    // Shift-JIS names): no program here opens them under those names.
+    void reportUndecodable() {
+        for (const QByteArray& raw : work_.undecodable()) {
+            if (!endsWithIgnoringCase(raw, ".tbl") && !endsWithIgnoringCase(raw, ".bmp")) {
+                continue;
+            }
+            const QString asCp932 = cp932::toUnicode(bytesOf(raw));
+            const bool shiftJis = !asCp932.contains(QChar::ReplacementCharacter);
+            add(shiftJis ? asCp932 : QString::fromUtf8(raw), -1, QStringLiteral("name-not-utf8"),
+                shiftJis ? QStringLiteral(u"ファイル名が UTF-8 ではありません（Shift-JIS として"
+                                          u"読んだ名前です）：名前を付け直すまで開けません")
+                         : QStringLiteral(u"ファイル名が UTF-8 ではありません：名前を付け直す"
+                                          u"まで開けません"));
         }
     }
 
@@ -449,17 +570,23 @@ bool isPanelTableName(const QString& fileName) {
                : middle.size() == 2 && middle[0].isHighSurrogate() && middle[1].isLowSurrogate();
 }
 
+QString folderFault(const QString& folder) {
+    const QFileInfo info(folder);
+    if (!info.exists()) {
+        return QStringLiteral(u"フォルダー「%1」がありません").arg(folder);
+    }
+    if (!info.isDir()) {
+        return QStringLiteral(u"「%1」はフォルダーではありません").arg(folder);
+    }
+    if (!info.isReadable() || !QDir(folder).isReadable()) {
+        return QStringLiteral(u"フォルダー「%1」が読めません").arg(folder);
+    }
+    return {};
+}
+
 std::optional<PanelSetReport> checkPanelSet(const QString& folder, const QString& publishFolder,
                                             QString* reason, const std::atomic<bool>* stop) {
-    const QFileInfo info(folder);
-    QString why;
-    if (!info.exists()) {
-        why = QStringLiteral(u"フォルダー「%1」がありません").arg(folder);
-    } else if (!info.isDir()) {
-        why = QStringLiteral(u"「%1」はフォルダーではありません").arg(folder);
-    } else if (!info.isReadable() || !QDir(folder).isReadable()) {
-        why = QStringLiteral(u"フォルダー「%1」が読めません").arg(folder);
-    }
+    const QString why = folderFault(folder);
     if (!why.isEmpty()) {
         if (reason) {
             *reason = why;
@@ -469,17 +596,32 @@ std::optional<PanelSetReport> checkPanelSet(const QString& folder, const QString
     return Checker(folder, publishFolder, stop).run();
 }
 
+QString withControlsEscaped(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20) {
+            out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 std::string panelMapDot(const PanelSetReport& report) {
     QByteArray out = "digraph panels {\n"
                      "    rankdir=LR;\n"
                      "    node [shape=box];\n";
     QHash<QString, QString> nodeOfFile;
     for (const PanelEntry& p : report.panels) {
-        nodeOfFile.insert(p.file, p.identifier);
-        const QString label = p.read ? QStringLiteral(u"%1\n%2 セル").arg(p.identifier).arg(p.cells)
-                                     : QStringLiteral(u"%1\n読めません").arg(p.identifier);
-        out += "    " + dotQuoted(p.identifier) + " [label=" + dotQuoted(label) +
-               (p.read ? "" : ", style=dashed") + "];\n";
+        nodeOfFile.insert(p.file, withControlsEscaped(p.identifier));
+        const QString label =
+            p.read
+                ? QStringLiteral(u"%1\n%2 セル").arg(withControlsEscaped(p.identifier)).arg(p.cells)
+                : QStringLiteral(u"%1\n読めません").arg(withControlsEscaped(p.identifier));
+        out += "    " + dotQuoted(withControlsEscaped(p.identifier)) +
+               " [label=" + dotQuoted(label) + (p.read ? "" : ", style=dashed") + "];\n";
     }
     QStringList missing;
     QByteArray missingEdges;
@@ -487,16 +629,17 @@ std::string panelMapDot(const PanelSetReport& report) {
         for (const PanelSwitch& s : p.switches) {
             const QByteArray label = QByteArray::number(s.cell);
             if (s.missing) {
-                if (!missing.contains(s.target)) {
-                    missing << s.target;
+                if (!missing.contains(withControlsEscaped(s.target))) {
+                    missing << withControlsEscaped(s.target);
                 }
-                missingEdges += "    " + dotQuoted(p.identifier) + " -> " +
-                                dotQuoted(QStringLiteral("missing:") + s.target) + " [label=\"" +
-                                label + "\", color=red, fontcolor=red, style=dashed];\n";
+                missingEdges +=
+                    "    " + dotQuoted(withControlsEscaped(p.identifier)) + " -> " +
+                    dotQuoted(QStringLiteral("missing:") + withControlsEscaped(s.target)) +
+                    " [label=\"" + label + "\", color=red, fontcolor=red, style=dashed];\n";
             } else {
-                out += "    " + dotQuoted(p.identifier) + " -> " +
-                       dotQuoted(nodeOfFile.value(s.targetFile, s.target)) + " [label=\"" + label +
-                       "\"];\n";
+                out += "    " + dotQuoted(withControlsEscaped(p.identifier)) + " -> " +
+                       dotQuoted(nodeOfFile.value(s.targetFile, withControlsEscaped(s.target))) +
+                       " [label=\"" + label + "\"];\n";
             }
         }
     }

@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QTabWidget>
 #include <QtTest>
+#include <cstdio>
 #include <memory>
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -156,6 +157,41 @@ private slots:
         QVERIFY(list()->item(1)->toolTip().isEmpty());
         QCOMPARE(list()->item(1)->text(), QStringLiteral(u"機器操作M.tbl"));
     }
+
+#ifndef _WIN32
+    // A panel unpacked from a Windows zip has a Shift-JIS name, which the folder listing
+    // leaves out: the list shows it, marked with why it cannot be opened, and not selectable.
+    void aNameThatIsNoUtf8IsShownNotOpened() {
+        kiki::test::writeWorkFile(QStringLiteral(u"機器操作G.tbl"), tableNaming("grid.bmp"));
+        kiki::test::writeWorkFile(QStringLiteral("grid.bmp"), kiki::test::gridBmp(3, 2, 40, 30));
+        {
+            const QByteArray raw = QFile::encodeName(kiki::test::workFolder()) + '/' +
+                                   QByteArray::fromStdString(sj("機器操作S.tbl"));
+            std::FILE* file = std::fopen(raw.constData(), "wb");
+            QVERIFY(file);
+            const QByteArray table = tableNaming("grid.bmp");
+            std::fwrite(table.constData(), 1, static_cast<size_t>(table.size()), file);
+            std::fclose(file);
+        }
+        startUp();
+        auto* marker = list()->findChild<kiki::app::PanelProblemMarker*>();
+        QVERIFY(marker);
+        QTRY_VERIFY(!marker->isChecking());
+        QCOMPARE(listed(),
+                 (QStringList{QStringLiteral(u"機器操作G.tbl"), QStringLiteral(u"機器操作S.tbl")}));
+        QListWidgetItem* shown = list()->item(1);
+        QVERIFY(!shown->icon().isNull());
+        QCOMPARE(shown->data(kiki::app::ProblemCodesRole).toStringList(),
+                 QStringList{QStringLiteral("name-not-utf8")});
+        QVERIFY(shown->toolTip().contains(QStringLiteral("UTF-8")));
+        QVERIFY(!(shown->flags() & Qt::ItemIsSelectable));
+        // A refresh lists it once, not once more.
+        kiki::test::clickButton(form.get(), "UpdateList");
+        QTRY_VERIFY(!marker->isChecking());
+        QCOMPARE(list()->count(), 2);
+        QVERIFY(messages->shown().empty());
+    }
+#endif
 
     // "リスト更新" and showing the tab re-read the folder and leave nothing selected.
     void refresh() {

@@ -8,8 +8,18 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <map>
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 using kiki::test::cli;
 using kiki::test::CliRun;
@@ -160,4 +170,230 @@ TEST(CliPanels, MapDrawsEverySwitchAndTheMissingTargetsApart) {
     const CliRun r = cli({"panels", "map", Site + "/work", "--dot"});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, fileText(Site + "/expected.dot"));
+}
+
+namespace {
+
+// A sound panel of two cells (40 x 30) naming a.bmp of the site, with these cell codes.
+QByteArray twoCellTable(const std::string& bitmap, const std::string& codes) {
+    return QByteArray::fromStdString(kiki::test::crlf(
+        {bitmap, "40,30,2,1", codes, "", kiki::test::sj("<バッファローリモコンデータ>"), "<END>"}));
+}
+
+void writeBytes(const std::filesystem::path& path, const QByteArray& bytes) {
+    std::ofstream f(path, std::ios::binary);
+    f.write(bytes.constData(), bytes.size());
+}
+
+QByteArray siteBitmap() {
+    QFile f(Site + "/work/a.bmp");
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return f.readAll();
+}
+
+// A file of the folder, its name in UTF-8 as the program's own are.
+std::filesystem::path in(const QTemporaryDir& dir, const QString& name) {
+    return kiki::folders::toPath(dir.path() + '/' + name);
+}
+
+QJsonArray problemsOf(const CliRun& r) {
+    return QJsonDocument::fromJson(r.out.toUtf8()).object().value("problems").toArray();
+}
+
+} // namespace
+
+#ifndef _WIN32
+// A Windows zip unpacked here gives Shift-JIS names, which are no UTF-8: a panel or a bitmap
+// under such a name is reported, named as Shift-JIS reads it; other files are not ours.
+TEST(CliPanels, NamesThatAreNoUtf8AreReported) {
+    QTemporaryDir dir;
+    const std::filesystem::path work(QFile::encodeName(dir.path()).toStdString());
+    writeBytes(work / kiki::test::sj("機器操作A.tbl"), twoCellTable("a.bmp", "Q       "));
+    writeBytes(work / "a.bmp", siteBitmap());
+    writeBytes(work / kiki::test::sj("部屋.BMP"), siteBitmap());
+    writeBytes(work / kiki::test::sj("説明.txt"), "text");
+    const CliRun r = cli({"panels", "lint", dir.path(), "--no-publish", "--json"});
+    EXPECT_EQ(r.exitCode, 1) << r.out.toStdString();
+    const QJsonArray problems = problemsOf(r);
+    ASSERT_EQ(problems.size(), 2) << r.out.toStdString();
+    QStringList panels;
+    for (const auto& p : problems) {
+        EXPECT_EQ(p.toObject().value("code").toString(), QStringLiteral("name-not-utf8"));
+        EXPECT_TRUE(p.toObject().value("text").toString().contains(QStringLiteral("UTF-8")));
+        panels << p.toObject().value("panel").toString();
+    }
+    EXPECT_EQ(panels, (QStringList{QStringLiteral(u"機器操作A.tbl"), QStringLiteral(u"部屋.BMP")}));
+
+    const CliRun text = cli({"panels", "lint", dir.path(), "--no-publish"});
+    EXPECT_EQ(text.exitCode, 1);
+    EXPECT_TRUE(text.out.startsWith(QStringLiteral(u"機器操作A.tbl: "))) << text.out.toStdString();
+    EXPECT_TRUE(text.out.contains(QStringLiteral("[name-not-utf8]")));
+    // QTemporaryDir cannot see these names either.
+    for (const auto& entry : std::filesystem::directory_iterator(work)) {
+        std::filesystem::remove(entry.path());
+    }
+}
+#endif
+
+// A control byte in a switch cell or in a panel's name reaches neither output raw: dot
+// refuses a NUL, and a terminal acts on the others.
+TEST(CliPanels, ControlBytesAreEscapedInTextAndDot) {
+    QTemporaryDir dir;
+    writeBytes(in(dir, QStringLiteral(u"機器操作A.tbl")),
+               twoCellTable("a.bmp", std::string("G\0  G\x01  ", 8)));
+    writeBytes(in(dir, QStringLiteral(u"機器操作\x1b.tbl")), twoCellTable("a.bmp", "GA  Q   "));
+    writeBytes(in(dir, "a.bmp"), siteBitmap());
+    const auto controls = [](const QString& s) {
+        QString found;
+        for (const QChar c : s) {
+            if (c.unicode() < 0x20 && c != u'\n') {
+                found += QString::number(c.unicode()) + ' ';
+            }
+        }
+        return found;
+    };
+    const CliRun lint = cli({"panels", "lint", dir.path(), "--no-publish"});
+    EXPECT_EQ(lint.exitCode, 1);
+    EXPECT_EQ(controls(lint.out), QString()) << lint.out.toStdString();
+    EXPECT_TRUE(
+        lint.out.contains(QStringLiteral(u"切替先のパネル「機器操作\\x00.tbl」がありません")))
+        << lint.out.toStdString();
+    const CliRun map = cli({"panels", "map", dir.path()});
+    EXPECT_EQ(map.exitCode, 0);
+    EXPECT_EQ(controls(map.out), QString()) << map.out.toStdString();
+    // Two targets stay two nodes.
+    EXPECT_TRUE(map.out.contains(QStringLiteral("\"missing:\\\\x00\" [label=\"\\\\x00\"")))
+        << map.out.toStdString();
+    EXPECT_TRUE(map.out.contains(QStringLiteral("\"missing:\\\\x01\"")));
+    EXPECT_TRUE(map.out.contains(QStringLiteral("\"\\\\x1b\" -> \"A\"")));
+    // JSON keeps the text itself, escaped as JSON escapes it.
+    const CliRun json = cli({"panels", "lint", dir.path(), "--no-publish", "--json"});
+    EXPECT_TRUE(json.out.contains(QStringLiteral(u"機器操作\\u0000.tbl")))
+        << json.out.toStdString();
+    if (!QStandardPaths::findExecutable(QStringLiteral("dot")).isEmpty()) {
+        QProcess dot;
+        dot.start(QStringLiteral("dot"), {QStringLiteral("-Tsvg")});
+        ASSERT_TRUE(dot.waitForStarted());
+        dot.write(map.out.toUtf8());
+        dot.closeWriteChannel();
+        ASSERT_TRUE(dot.waitForFinished(30000));
+        EXPECT_EQ(dot.exitCode(), 0) << dot.readAllStandardError().toStdString();
+    }
+}
+
+// Many panels sharing one bitmap: each names a few of the others and counts the rest, so
+// the output grows with the panels, not with their square.
+TEST(CliPanels, ASharedBitmapNamesAFewOthers) {
+    QTemporaryDir dir;
+    const QString ids = QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghij");
+    for (const QChar id : ids) {
+        writeBytes(in(dir, QStringLiteral(u"機器操作") + id + ".tbl"),
+                   twoCellTable("a.bmp", "Q       "));
+    }
+    writeBytes(in(dir, "a.bmp"), siteBitmap());
+    const CliRun r = cli({"panels", "lint", dir.path(), "--no-publish", "--json"});
+    EXPECT_EQ(r.exitCode, 1);
+    const QJsonArray problems = problemsOf(r);
+    ASSERT_EQ(problems.size(), ids.size());
+    const QString first = problems.first().toObject().value("text").toString();
+    EXPECT_EQ(first, QStringLiteral(u"ビットマップ「a.bmp」を「機器操作1.tbl」「機器操作2.tbl」"
+                                    u"「機器操作3.tbl」…ほか %1 件も使っています"
+                                    u"（ラベルを描くと両方が変わります）")
+                         .arg(ids.size() - 4));
+    const QString last = problems.last().toObject().value("text").toString();
+    EXPECT_TRUE(
+        last.contains(QStringLiteral(u"を「機器操作0.tbl」「機器操作1.tbl」「機器操作2.tbl」…")))
+        << last.toStdString();
+}
+
+// The folder compared with is checked as FOLDER is: a missing one is a usage error, not a
+// missing copy of every panel. An option is no folder.
+TEST(CliPanels, APublishFolderThatCannotBeReadIsAUsageError) {
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/plain.txt";
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    struct Case {
+        QStringList args;
+        QString reason;
+    };
+    const Case cases[] = {
+        {{"panels", "lint", Site + "/work", "--publish", dir.path() + "/none"},
+         QStringLiteral(u"がありません")},
+        {{"panels", "lint", Site + "/work", "--json", "--publish", file},
+         QStringLiteral(u"はフォルダーではありません")},
+        {{"panels", "lint", "--publish", "--json", Site + "/work"}, QStringLiteral("Usage")},
+        {{"panels", "lint", Site + "/work", "--publish", "--no-publish"}, QStringLiteral("Usage")},
+    };
+    for (const Case& c : cases) {
+        const CliRun r = cli(c.args);
+        EXPECT_EQ(r.exitCode, 2) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains(c.reason)) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    }
+}
+
+#ifndef _WIN32
+// Output that cannot be written fails the run.
+TEST(CliPanels, AnOutputThatCannotBeWrittenFails) {
+    for (const QStringList& args :
+         {QStringList{"panels", "map", Site + "/work"},
+          QStringList{"panels", "lint", Site + "/work", "--json", "--no-publish"},
+          QStringList{"table", "dump", Site + QStringLiteral(u"/work/機器操作A.tbl")}}) {
+        QProcess p;
+        p.setStandardOutputFile(QStringLiteral("/dev/full"));
+        p.start(QStringLiteral(KIKI_CLI), args);
+        ASSERT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitCode(), 2) << args.join(' ').toStdString();
+        EXPECT_TRUE(
+            QString::fromUtf8(p.readAllStandardError()).contains(QStringLiteral(u"書き込めません")))
+            << args.join(' ').toStdString();
+    }
+}
+#endif
+
+// A table that cannot be read says why; a folder named like the bitmap is no bitmap.
+TEST(CliPanels, UnreadableFilesSayWhy) {
+    QTemporaryDir dir;
+    writeBytes(in(dir, QStringLiteral(u"機器操作D.tbl")), twoCellTable("dir.bmp", "Q       "));
+    std::filesystem::create_directory(in(dir, "dir.bmp"));
+    QByteArray huge = twoCellTable("a.bmp", "Q       ");
+    huge += QByteArray(8 * 1024 * 1024, '\n');
+    writeBytes(in(dir, QStringLiteral(u"機器操作H.tbl")), huge);
+    std::filesystem::create_directory(in(dir, QStringLiteral(u"機器操作F.tbl")));
+    writeBytes(in(dir, QStringLiteral(u"機器操作L.tbl")), twoCellTable("a.bmp", "Q       "));
+    std::filesystem::create_symlink(in(dir, "nowhere"), in(dir, QStringLiteral(u"機器操作M.tbl")));
+    writeBytes(in(dir, "a.bmp"), siteBitmap());
+    const CliRun r = cli({"panels", "lint", dir.path(), "--no-publish", "--json"});
+    EXPECT_EQ(r.exitCode, 1);
+    std::map<QString, QString> texts;
+    for (const auto& v : problemsOf(r)) {
+        const QJsonObject p = v.toObject();
+        texts[p.value("panel").toString() + ' ' + p.value("code").toString()] =
+            p.value("text").toString();
+    }
+    EXPECT_EQ(texts[QStringLiteral(u"機器操作D.tbl bitmap-unreadable")],
+              QStringLiteral(u"ビットマップ「dir.bmp」が読めません"))
+        << r.out.toStdString();
+    EXPECT_EQ(texts[QStringLiteral(u"機器操作H.tbl table-unreadable")],
+              QStringLiteral(u"テーブルファイルが異常です（8 MiB を超えています）"));
+    EXPECT_EQ(texts[QStringLiteral(u"機器操作M.tbl table-unreadable")],
+              QStringLiteral(u"テーブルファイルが異常です（ファイルがありません）"));
+    EXPECT_EQ(texts.count(QStringLiteral(u"機器操作F.tbl table-unreadable")), 0u);
+#ifndef _WIN32
+    ASSERT_EQ(::mkfifo((in(dir, QStringLiteral(u"機器操作P.tbl"))).c_str(), 0600), 0);
+    const CliRun fifo = cli({"panels", "lint", dir.path(), "--no-publish"});
+    EXPECT_TRUE(fifo.out.contains(QStringLiteral(
+        u"機器操作P.tbl: テーブルファイルが異常です（ファイルではありません） [table-unreadable]")))
+        << fifo.out.toStdString();
+    if (::geteuid() != 0) {
+        std::filesystem::permissions(in(dir, QStringLiteral(u"機器操作L.tbl")),
+                                     std::filesystem::perms::none);
+        const CliRun u = cli({"panels", "lint", dir.path(), "--no-publish"});
+        EXPECT_TRUE(u.out.contains(QStringLiteral(
+            u"機器操作L.tbl: テーブルファイルが異常です（読めません） [table-unreadable]")))
+            << u.out.toStdString();
+    }
+#endif
 }

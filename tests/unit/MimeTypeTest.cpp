@@ -31,6 +31,8 @@ TEST(PanelMimeType, ByContent) {
         {"a bitmap name in capitals", "GRID.BMP\r\n" + cells, true},
         {"the longest bitmap name", QByteArray(94, 'a') + ".bmp\r\n" + cells, true},
         {"plain text", "hello\r\nworld\r\n", false},
+        {"a .bmp on the second line", "pokemon list\r\nfront.bmp\r\nback.bmp\r\n", false},
+        {"a .bmp and no size line", "front.bmp\r\nhello\r\n", false},
         {"a name too long for a table file", QByteArray(120, 'a') + ".bmp\r\n" + cells, false},
         {"a bitmap itself", QByteArray("BM") + QByteArray(60, '\0'), false},
     };
@@ -42,9 +44,15 @@ TEST(PanelMimeType, ByContent) {
 
 TEST(PanelMimeType, ByName) {
     const QMimeDatabase db;
-    for (const QString& name : {QStringLiteral(u"機器操作A.tbl"), QStringLiteral(u"機器操作b.TBL"),
-                                QStringLiteral("other.tbl")}) {
+    for (const QString& name :
+         {QStringLiteral(u"機器操作A.tbl"), QStringLiteral(u"機器操作b.TBL")}) {
         EXPECT_EQ(db.mimeTypeForFile(name, QMimeDatabase::MatchExtension).name(), panelType)
+            << name.toStdString();
+    }
+    // .tbl is a common extension: other programs keep their files.
+    for (const QString& name : {QStringLiteral("pokemon.tbl"), QStringLiteral(u"機器操作AB.tbl"),
+                                QStringLiteral(u"機器操作.tbl")}) {
+        EXPECT_NE(db.mimeTypeForFile(name, QMimeDatabase::MatchExtension).name(), panelType)
             << name.toStdString();
     }
     EXPECT_NE(

@@ -71,7 +71,7 @@ void printText(const panel::PanelSetReport& report) {
     for (const auto& p : report.problems) {
         const QString where =
             p.cell >= 0 ? QStringLiteral(u"%1 セル%2").arg(p.panel).arg(p.cell) : p.panel;
-        out(QStringLiteral("%1: %2 [%3]").arg(where, p.text, p.code));
+        out(panel::withControlsEscaped(QStringLiteral("%1: %2 [%3]").arg(where, p.text, p.code)));
     }
 }
 
@@ -83,17 +83,29 @@ int panelsCommand(QStringList args) {
     }
     const QString sub = args.takeFirst();
     if (sub == QLatin1String("lint")) {
-        const bool json = takeFlag(args, QStringLiteral("--json"));
-        const bool noPublish = takeFlag(args, QStringLiteral("--no-publish"));
+        // --publish first: its value is the word after it, never an option.
         QString publish = folders::publishFolder();
         bool found = false;
-        if (!takeOption(args, QStringLiteral("--publish"), publish, found) ||
-            (found && (noPublish || publish.isEmpty())) || args.size() > 1 ||
+        const bool publishOk = takeOption(args, QStringLiteral("--publish"), publish, found) &&
+                               !(found && publish.startsWith(QLatin1String("-")));
+        const bool json = takeFlag(args, QStringLiteral("--json"));
+        const bool noPublish = takeFlag(args, QStringLiteral("--no-publish"));
+        if (!publishOk || (found && (noPublish || publish.isEmpty())) || args.size() > 1 ||
             (!args.isEmpty() && args.first().startsWith(QLatin1String("-")))) {
             err(QString::fromUtf8(PanelsUsage));
             return ExitUsage;
         }
         const QString folder = args.isEmpty() ? folders::workFolder() : args.first();
+        // A folder named on the command line that cannot be read is a mistake of the
+        // command, as FOLDER is; the default one may simply not exist yet (nothing published).
+        if (found) {
+            const QString fault =
+                panel::folderFault(folder).isEmpty() ? panel::folderFault(publish) : QString();
+            if (!fault.isEmpty()) {
+                err(fault);
+                return ExitUsage;
+            }
+        }
         const auto report = check(folder, noPublish ? QString() : publish);
         if (!report) {
             return ExitUsage;

@@ -3,6 +3,9 @@
 #include "VersionOption.h"
 
 #include <QCoreApplication>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #ifdef _WIN32
 #include <cstdio>
@@ -54,6 +57,22 @@ Device commands print the exchange's error text and exit 1 on failure.
 Run "kikipanel-cli COMMAND --help" for the details of one command.
 "kikipanel-cli --version" prints the version.)";
 
+int run(const QString& command, const QStringList& args) {
+    if (command == QLatin1String("table")) {
+        return kiki::cli::tableCommand(args);
+    }
+    if (command == QLatin1String("remocon")) {
+        return kiki::cli::remoconCommand(args);
+    }
+    if (command == QLatin1String("relay")) {
+        return kiki::cli::relayCommand(args);
+    }
+    if (command == QLatin1String("panels")) {
+        return kiki::cli::panelsCommand(args);
+    }
+    return kiki::cli::unknownCommand(QStringLiteral("command"), command, Usage);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -75,17 +94,15 @@ int main(int argc, char** argv) {
         return kiki::cli::ExitOk;
     }
     const QString command = args.takeFirst();
-    if (command == QLatin1String("table")) {
-        return kiki::cli::tableCommand(args);
+    const int exit = run(command, args);
+    // Output that did not all arrive (a full disk, a closed pipe) is a failed run, whatever
+    // the command found.
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        const int error = errno;
+        kiki::cli::err(QStringLiteral(u"標準出力に書き込めません（%1）")
+                           .arg(QString::fromLocal8Bit(std::strerror(error != 0 ? error : EIO))));
+        return kiki::cli::ExitUsage;
     }
-    if (command == QLatin1String("remocon")) {
-        return kiki::cli::remoconCommand(args);
-    }
-    if (command == QLatin1String("relay")) {
-        return kiki::cli::relayCommand(args);
-    }
-    if (command == QLatin1String("panels")) {
-        return kiki::cli::panelsCommand(args);
-    }
-    return kiki::cli::unknownCommand(QStringLiteral("command"), command, Usage);
+    return exit;
 }
