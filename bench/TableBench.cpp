@@ -5,6 +5,7 @@
 #include "CPanelTable.h"
 #include "MessageBox.h"
 #include "PanelTexts.h"
+#include "TableText.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -86,6 +87,55 @@ void BM_TableTextLargestGrid(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TableTextLargestGrid)->Unit(benchmark::kMicrosecond);
+
+// table diff of two largest grids: both read, then compared cell by cell with their
+// pictures (1000 x 1000 pixels, one cell's pixels changed), against reading both alone.
+std::string changedLargestGrid() {
+    std::string text = largestGridTable();
+    // Every hundredth relay becomes another relay.
+    for (size_t at = text.find("X01 "), n = 0; at != std::string::npos;
+         at = text.find("X01 ", at + 4)) {
+        if (n++ % 100 == 0) {
+            text[at + 1] = '2';
+        }
+    }
+    return text;
+}
+
+void BM_ReadBothLargestGrids(benchmark::State& state) {
+    ScriptedMessageBox boxes(MessageBox::Answer::Yes);
+    const std::string a = largestGridTable();
+    const std::string b = changedLargestGrid();
+    for (auto _ : state) {
+        panel::CPanelTable ta;
+        panel::CPanelTable tb;
+        benchmark::DoNotOptimize(ta.ReadTableData("a.tbl", a));
+        benchmark::DoNotOptimize(tb.ReadTableData("b.tbl", b));
+    }
+}
+BENCHMARK(BM_ReadBothLargestGrids)->Unit(benchmark::kMicrosecond);
+
+void BM_DiffLargestGrids(benchmark::State& state) {
+    ScriptedMessageBox boxes(MessageBox::Answer::Yes);
+    const std::string a = largestGridTable();
+    const std::string b = changedLargestGrid();
+    QImage pa(1000, 1000, QImage::Format_RGB32);
+    pa.fill(Qt::white);
+    QImage pb = pa.copy();
+    pb.setPixel(505, 505, qRgb(0, 0, 0));
+    size_t changes = 0;
+    for (auto _ : state) {
+        panel::CPanelTable ta;
+        panel::CPanelTable tb;
+        ta.ReadTableData("a.tbl", a);
+        tb.ReadTableData("b.tbl", b);
+        const panel::TableDiff d = panel::diffTables(ta, tb, pa, pb);
+        changes = d.cells.size();
+        benchmark::DoNotOptimize(d);
+    }
+    state.counters["cells_changed"] = static_cast<double>(changes);
+}
+BENCHMARK(BM_DiffLargestGrids)->Unit(benchmark::kMicrosecond);
 
 // The table file part of WriteTable: text, then the file replaced atomically.
 void BM_WriteMaximalPanel(benchmark::State& state) {

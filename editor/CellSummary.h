@@ -1,15 +1,10 @@
 #pragma once
-// A short description of a cell's command, for the panel editor's tooltip.
-#include <QString>
-
-namespace kiki::panel {
-class CButtonInfo;
-}
+// A short description of a cell's command, for the panel editor's tooltip; the words live
+// with the panel, where the CLI's text view and diff use them too.
+#include "CellWords.h"
 
 namespace kiki::editor {
 
-// Plain text, one fact a line: the command kind, then what the kind carries (relay number
-// and action; learned codes, port, sending option and memo; target panel; command line).
-QString cellSummary(const kiki::panel::CButtonInfo& cell);
+using kiki::panel::cellSummary;
 
 } // namespace kiki::editor

@@ -1,9 +1,11 @@
 // kikipanel-cli table dump|check|normalize
 #include "AtomicWrite.h"
+#include "BmpFile.h"
 #include "CPanelTable.h"
 #include "CliSupport.h"
 #include "Folders.h"
 #include "JsonOut.h"
+#include "TableText.h"
 
 namespace kiki::cli {
 namespace {
@@ -12,6 +14,8 @@ const char* const TableUsage = R"(Usage:
   kikipanel-cli table dump FILE [--answer yes|no]
   kikipanel-cli table check FILE [--answer yes|no]
   kikipanel-cli table normalize FILE -o OUT [--answer yes|no]
+  kikipanel-cli table text FILE [--answer yes|no]
+  kikipanel-cli table diff OLD NEW [--json] [--answer yes|no]
 
 dump   reads FILE exactly as the program does and prints one JSON object:
        result, questions, bitmap, buttonWidth, buttonHeight, columns, rows,
@@ -28,7 +32,26 @@ normalize
        OUT is replaced as a whole or not at all. Nothing is written when the
        read fails.
 
---answer yes|no   the answer to every question asked (default: no)
+text   prints FILE as UTF-8 lines, the same on every run, for people and for
+       git's textconv: the bitmap, the grid, one line per cell (its command in
+       the words of the panel editor's tooltip) and per learned code, the
+       carried lines. Questions are printed first ("確かめ: "); a table that
+       cannot be read prints that text. Exit status 0 (so that git goes on),
+       2 for wrong usage.
+diff   compares two table files cell by cell: the grid, the bitmap name, each
+       cell whose command changed (before → after), the learned codes added,
+       removed or changed by slot, the carried lines, and the cells whose
+       pixels differ in the two bitmaps (each found beside its table file).
+       With --json prints one object: bitmap, carried, size (null or
+       {after, before}); cells ({after, afterShort, before, beforeShort,
+       cell}); codes ({after, before: null or {code, memo}; cell; change:
+       added, removed or changed; slot from 1}); pixels (cell numbers, or
+       null when the bitmaps could not be compared) and pixelsNote.
+       Exit status 0 same, 1 different, 2 when a table cannot be read or for
+       wrong usage.
+
+--answer yes|no   the answer to every question asked (default: no; for text and
+                  diff: yes, so that the whole file is read)
 -o OUT            the file normalize writes
 
 Exit status: 0 when the result text is empty, 1 when it is not, 2 for wrong usage.)";
@@ -104,6 +127,171 @@ int normalize(QStringList args, bool yes) {
     return ExitOk;
 }
 
+int printTableText(const QStringList& args, bool yes) {
+    if (args.size() != 1 || args.first().startsWith(QLatin1String("--"))) {
+        err(QString::fromUtf8(TableUsage));
+        return ExitUsage;
+    }
+    AnsweringHandler answers(yes);
+    panel::CPanelTable table;
+    const QString result = table.ReadTable(folders::toPath(args.first()));
+    for (const QString& q : answers.questions()) {
+        out(QStringLiteral(u"確かめ: ") + q);
+    }
+    if (!result.isEmpty()) {
+        out(QStringLiteral(u"読めません: ") + result);
+        return ExitOk;
+    }
+    for (const QString& line : panel::tableTextLines(table)) {
+        out(line);
+    }
+    return ExitOk;
+}
+
+void pairJson(JsonOut& j, const char* name, const std::optional<std::pair<QString, QString>>& p) {
+    j.key(name);
+    if (!p) {
+        j.null();
+        return;
+    }
+    j.beginObject();
+    j.key("after").string(p->second);
+    j.key("before").string(p->first);
+    j.endObject();
+}
+
+void codeJson(JsonOut& j, const std::optional<panel::LearnedCode>& c) {
+    if (!c) {
+        j.null();
+        return;
+    }
+    j.beginObject();
+    j.key("code").string(c->code);
+    j.key("memo").string(c->memo);
+    j.endObject();
+}
+
+void diffJson(const panel::TableDiff& d) {
+    JsonOut j(stdout);
+    j.beginObject();
+    pairJson(j, "bitmap", d.bitmap);
+    pairJson(j, "carried", d.carried);
+    j.key("cells").beginArray();
+    for (const auto& c : d.cells) {
+        j.beginObject();
+        j.key("after").string(c.after);
+        j.key("afterShort").string(c.afterShort);
+        j.key("before").string(c.before);
+        j.key("beforeShort").string(c.beforeShort);
+        j.key("cell").number(c.cell);
+        j.endObject();
+    }
+    j.endArray();
+    j.key("codes").beginArray();
+    for (const auto& c : d.codes) {
+        j.beginObject();
+        j.key("after");
+        codeJson(j, c.after);
+        j.key("before");
+        codeJson(j, c.before);
+        j.key("cell").number(c.cell);
+        j.key("change").string(c.change);
+        j.key("slot").number(c.slot);
+        j.endObject();
+    }
+    j.endArray();
+    j.key("pixels");
+    if (d.pixels) {
+        j.beginArray();
+        for (const int cell : *d.pixels) {
+            j.number(cell);
+        }
+        j.endArray();
+    } else {
+        j.null();
+    }
+    j.key("pixelsNote").string(d.pixelsNote);
+    pairJson(j, "size", d.size);
+    j.endObject();
+}
+
+void diffText(const panel::TableDiff& d) {
+    const auto pairLine = [](const QString& what, const auto& p) {
+        if (p) {
+            out(QStringLiteral(u"%1: %2 → %3").arg(what, p->first, p->second));
+        }
+    };
+    pairLine(QStringLiteral(u"グリッド"), d.size);
+    pairLine(QStringLiteral(u"ビットマップ"), d.bitmap);
+    if (d.carried) {
+        out(QStringLiteral(u"引き継ぐ行が変わりました"));
+    }
+    for (const auto& c : d.cells) {
+        out(QStringLiteral(u"セル%1: %2 → %3").arg(c.cell).arg(c.before, c.after));
+    }
+    const auto codeText = [](const panel::LearnedCode& c) {
+        return QStringLiteral(u"メモ「%1」 %2").arg(c.memo, c.code);
+    };
+    for (const auto& c : d.codes) {
+        const QString what = c.change == QLatin1String("added")     ? QStringLiteral(u"追加")
+                             : c.change == QLatin1String("removed") ? QStringLiteral(u"削除")
+                                                                    : QStringLiteral(u"変更");
+        QString detail;
+        if (c.before && c.after) {
+            QStringList parts;
+            if (c.before->memo != c.after->memo) {
+                parts << QStringLiteral(u"メモ「%1」→「%2」").arg(c.before->memo, c.after->memo);
+            }
+            if (c.before->code != c.after->code) {
+                parts << QStringLiteral(u"コード %1 → %2").arg(c.before->code, c.after->code);
+            }
+            detail = parts.join(QStringLiteral(u"、"));
+        } else {
+            detail = codeText(c.after ? *c.after : *c.before);
+        }
+        out(QStringLiteral(u"セル%1 学習コード%2: %3 %4")
+                .arg(c.cell)
+                .arg(c.slot)
+                .arg(what, detail));
+    }
+    if (d.pixels && !d.pixels->empty()) {
+        QStringList cells;
+        for (const int cell : *d.pixels) {
+            cells << QString::number(cell);
+        }
+        out(QStringLiteral(u"絵が違うセル: %1").arg(cells.join(QStringLiteral(", "))));
+    } else if (!d.pixels) {
+        out(QStringLiteral(u"絵: ") + d.pixelsNote);
+    }
+}
+
+int printTableDiff(QStringList args, bool yes) {
+    const bool json = args.removeAll(QStringLiteral("--json")) > 0;
+    if (args.size() != 2 || args.at(0).startsWith(QLatin1String("--")) ||
+        args.at(1).startsWith(QLatin1String("--"))) {
+        err(QString::fromUtf8(TableUsage));
+        return ExitUsage;
+    }
+    AnsweringHandler answers(yes);
+    panel::CPanelTable tables[2];
+    QImage pictures[2];
+    for (int i = 0; i < 2; ++i) {
+        const QString result = tables[i].ReadTable(folders::toPath(args.at(i)));
+        if (!result.isEmpty()) {
+            err(QStringLiteral("%1: %2").arg(args.at(i), result));
+            return ExitUsage;
+        }
+        pictures[i] = panel::readBmpFile(folders::fromPath(tables[i].GetBitmapPath()));
+    }
+    const panel::TableDiff d = panel::diffTables(tables[0], tables[1], pictures[0], pictures[1]);
+    if (json) {
+        diffJson(d);
+    } else {
+        diffText(d);
+    }
+    return d.same() ? ExitOk : ExitFailed;
+}
+
 } // namespace
 
 int tableCommand(QStringList args) {
@@ -145,6 +333,14 @@ int tableCommand(QStringList args) {
     }
     if (sub == QLatin1String("normalize")) {
         return normalize(args, answer == QLatin1String("yes"));
+    }
+    // The views read the whole file: every question is answered yes unless told otherwise.
+    const bool viewYes = !found || answer == QLatin1String("yes");
+    if (sub == QLatin1String("text")) {
+        return printTableText(args, viewYes);
+    }
+    if (sub == QLatin1String("diff")) {
+        return printTableDiff(args, viewYes);
     }
     return unknownCommand(QStringLiteral("table command"), sub, TableUsage);
 }

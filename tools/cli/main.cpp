@@ -32,6 +32,10 @@ Table files:
       print each question asked, then the result text.
   table normalize FILE -o OUT [--answer yes|no]
       Read FILE and write the table file the program would save for it to OUT.
+  table text FILE [--answer yes|no]
+      FILE as UTF-8 lines, a line per cell and per learned code (git textconv).
+  table diff OLD NEW [--json] [--answer yes|no]
+      What changed, cell by cell, bitmaps too; exit 0 same, 1 different, 2 error.
 
 --answer answers every question asked (default: no).
 Exit status: 0 when the result text is empty, 1 when it is not, 2 for wrong usage.

@@ -1,4 +1,4 @@
-#include "CellSummary.h"
+#include "CellWords.h"
 
 #include "CButtonInfo.h"
 #include "Cp932.h"
@@ -6,11 +6,11 @@
 
 #include <QStringList>
 
-namespace kiki::editor {
+namespace kiki::panel {
 namespace {
 
 QString kindName(char kind) {
-    for (const auto& entry : kiki::panel::CommandTable) {
+    for (const auto& entry : CommandTable) {
         if (entry.kind == kind) {
             return QString::fromUtf8(entry.nameUtf8);
         }
@@ -18,7 +18,7 @@ QString kindName(char kind) {
     return {};
 }
 
-QString relaySummary(const kiki::panel::CellCode& code) {
+QString relaySummary(const CellCode& code) {
     const char n = code[1];
     QString number;
     if (n >= '0' && n <= '9') {
@@ -35,8 +35,8 @@ QString relaySummary(const kiki::panel::CellCode& code) {
     return QStringLiteral(u"リレー番号 %1: %2").arg(number, action);
 }
 
-QStringList learnedRemoteSummary(const kiki::panel::CButtonInfo& cell) {
-    const auto& ports = kiki::panel::portNames();
+QStringList learnedRemoteSummary(const CButtonInfo& cell) {
+    const auto& ports = portNames();
     const size_t port = cell.SendPort >= 0 && cell.SendPort < 4 ? size_t(cell.SendPort) : 0;
     QStringList lines;
     lines << QStringLiteral(u"学習コード %1 個、出力 %2")
@@ -63,7 +63,7 @@ QStringList learnedRemoteSummary(const kiki::panel::CButtonInfo& cell) {
 
 } // namespace
 
-QString cellSummary(const kiki::panel::CButtonInfo& cell) {
+QString cellSummary(const CButtonInfo& cell) {
     const auto& code = cell.Code;
     const char kind = cell.isLearnedRemote() ? '#' : code[0];
     QStringList lines;
@@ -94,4 +94,34 @@ QString cellSummary(const kiki::panel::CButtonInfo& cell) {
     return lines.join(u'\n');
 }
 
-} // namespace kiki::editor
+QString cellShortWords(const CButtonInfo& cell) {
+    const auto& code = cell.Code;
+    if (cell.isLearnedRemote()) {
+        return QStringLiteral(u"学習コード%1個").arg(cell.CodeCount);
+    }
+    switch (code[0]) {
+    case ' ':
+        if (code[1] == ' ') {
+            return QStringLiteral(u"なし");
+        }
+        break;
+    case 'X':
+        if ((code[1] >= '0' && code[1] <= '9') || (code[1] >= 'A' && code[1] <= 'V')) {
+            return QStringLiteral(u"リレー%1")
+                .arg(code[1] <= '9' ? code[1] - '0' : code[1] - 'A' + 10);
+        }
+        break;
+    case 'G':
+        return QStringLiteral(u"切替 %1").arg(cp932::toUnicode(std::string_view(&code[1], 1)));
+    case 'R':
+        return QStringLiteral(u"外部プログラム");
+    case 'Q':
+        return QStringLiteral(u"閉じる");
+    default:
+        break;
+    }
+    return QStringLiteral(u"不明なコード「%1」")
+        .arg(cp932::toUnicode(std::string_view(code.data(), code.size())));
+}
+
+} // namespace kiki::panel

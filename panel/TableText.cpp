@@ -1,0 +1,171 @@
+#include "TableText.h"
+
+#include "CButtonInfo.h"
+#include "CellWords.h"
+#include "Cp932.h"
+#include "PanelSet.h"
+
+#include <algorithm>
+
+namespace kiki::panel {
+namespace {
+
+QString text(const std::string& cp932) {
+    return withControlsEscaped(cp932::toUnicode(cp932));
+}
+
+QString sizeText(const CPanelTable& t) {
+    return QStringLiteral("%1,%2,%3,%4")
+        .arg(t.ButtonWidth)
+        .arg(t.ButtonHeight)
+        .arg(t.Columns)
+        .arg(t.Rows);
+}
+
+// The tooltip's lines on one line.
+QString words(const CButtonInfo& cell) {
+    return withControlsEscaped(cellSummary(cell).replace(u'\n', QStringLiteral(" / ")));
+}
+
+std::vector<LearnedCode> learnedCodes(const CButtonInfo& cell) {
+    std::vector<LearnedCode> out;
+    if (!cell.isLearnedRemote()) {
+        return out;
+    }
+    for (int slot = 0; slot < std::min(cell.CodeCount, TextSlots); ++slot) {
+        const std::string& t = cell.Texts[static_cast<size_t>(slot)];
+        const size_t tab = t.rfind('\t');
+        if (tab == std::string::npos) {
+            out.push_back({{}, text(t)});
+        } else {
+            out.push_back({text(t.substr(0, tab)), text(t.substr(tab + 1))});
+        }
+    }
+    return out;
+}
+
+QString codeLine(const LearnedCode& c) {
+    return QStringLiteral(u"メモ「%1」 %2").arg(c.memo, c.code);
+}
+
+} // namespace
+
+QStringList tableTextLines(const CPanelTable& table) {
+    QStringList lines;
+    lines << QStringLiteral(u"ビットマップ: %1").arg(text(table.BitmapName));
+    lines << QStringLiteral(u"グリッド: %1 (セル %2×%3 ピクセル、横 %4 × 縦 %5)")
+                 .arg(sizeText(table))
+                 .arg(table.ButtonWidth)
+                 .arg(table.ButtonHeight)
+                 .arg(table.Columns)
+                 .arg(table.Rows);
+    const int columns = std::max(1, table.Columns);
+    for (const CButtonInfo& cell : table.Buttons) {
+        lines << QStringLiteral(u"セル%1 (行%2 列%3): %4")
+                     .arg(cell.Index)
+                     .arg(cell.Index / columns)
+                     .arg(cell.Index % columns)
+                     .arg(words(cell));
+        const auto codes = learnedCodes(cell);
+        for (size_t i = 0; i < codes.size(); ++i) {
+            lines << QStringLiteral(u"セル%1 学習コード%2: %3")
+                         .arg(cell.Index)
+                         .arg(i + 1)
+                         .arg(codeLine(codes[i]));
+        }
+    }
+    if (!table.OtherRemoconData.empty()) {
+        std::string carried = table.OtherRemoconData;
+        if (carried.back() == '\n') {
+            carried.pop_back();
+        }
+        for (const QString& line : cp932::toUnicode(carried).split(u'\n')) {
+            lines << QStringLiteral(u"引き継ぐ行: 「%1」").arg(withControlsEscaped(line));
+        }
+    }
+    return lines;
+}
+
+TableDiff diffTables(const CPanelTable& before, const CPanelTable& after,
+                     const QImage& beforePicture, const QImage& afterPicture) {
+    TableDiff d;
+    if (sizeText(before) != sizeText(after)) {
+        d.size = {sizeText(before), sizeText(after)};
+    }
+    if (before.BitmapName != after.BitmapName) {
+        d.bitmap = {text(before.BitmapName), text(after.BitmapName)};
+    }
+    if (before.OtherRemoconData != after.OtherRemoconData) {
+        d.carried = {text(before.OtherRemoconData), text(after.OtherRemoconData)};
+    }
+    const CButtonInfo none;
+    const size_t count = std::max(before.Buttons.size(), after.Buttons.size());
+    for (size_t i = 0; i < count; ++i) {
+        const CButtonInfo& b = i < before.Buttons.size() ? before.Buttons[i] : none;
+        const CButtonInfo& a = i < after.Buttons.size() ? after.Buttons[i] : none;
+        const int index = static_cast<int>(i);
+        const QString wb = words(b);
+        const QString wa = words(a);
+        if (wb != wa) {
+            d.cells.push_back({index, wb, wa, cellShortWords(b), cellShortWords(a)});
+        }
+        const auto cb = learnedCodes(b);
+        const auto ca = learnedCodes(a);
+        for (size_t s = 0; s < std::max(cb.size(), ca.size()); ++s) {
+            CodeChange c;
+            c.cell = index;
+            c.slot = static_cast<int>(s) + 1;
+            if (s < cb.size()) {
+                c.before = cb[s];
+            }
+            if (s < ca.size()) {
+                c.after = ca[s];
+            }
+            if (c.before && c.after) {
+                if (c.before->memo == c.after->memo && c.before->code == c.after->code) {
+                    continue;
+                }
+                c.change = QStringLiteral("changed");
+            } else {
+                c.change = c.after ? QStringLiteral("added") : QStringLiteral("removed");
+            }
+            d.codes.push_back(std::move(c));
+        }
+    }
+    if (beforePicture.isNull() || afterPicture.isNull()) {
+        d.pixelsNote = QStringLiteral(u"ビットマップが読めないので絵は比べていません");
+    } else if (beforePicture.size() != afterPicture.size()) {
+        d.pixelsNote = QStringLiteral(u"ビットマップの大きさが %1×%2 から %3×%4 に変わりました")
+                           .arg(beforePicture.width())
+                           .arg(beforePicture.height())
+                           .arg(afterPicture.width())
+                           .arg(afterPicture.height());
+    } else {
+        const QImage pb = beforePicture.convertToFormat(QImage::Format_RGB32);
+        const QImage pa = afterPicture.convertToFormat(QImage::Format_RGB32);
+        std::vector<int> differ;
+        const int w = after.ButtonWidth;
+        const int h = after.ButtonHeight;
+        for (int row = 0; w > 0 && h > 0 && row < after.Rows; ++row) {
+            for (int col = 0; col < after.Columns; ++col) {
+                const int x0 = col * w;
+                const int y0 = row * h;
+                const int x1 = std::min(x0 + w, pa.width());
+                const int y1 = std::min(y0 + h, pa.height());
+                bool same = true;
+                for (int y = y0; same && y < y1 && x0 < x1; ++y) {
+                    const auto* lb = reinterpret_cast<const QRgb*>(pb.constScanLine(y)) + x0;
+                    const auto* la = reinterpret_cast<const QRgb*>(pa.constScanLine(y)) + x0;
+                    same = std::equal(lb, lb + (x1 - x0), la);
+                }
+                if (!same) {
+                    differ.push_back(row * after.Columns + col);
+                }
+            }
+        }
+        d.pixels = std::move(differ);
+    }
+    return d;
+}
+
+} // namespace kiki::panel
