@@ -215,3 +215,41 @@ TEST(CliTableDiff, CellByCellWithExitStatusAsDiff) {
         EXPECT_FALSE(e.err.isEmpty());
     }
 }
+
+// site export writes one self-contained page; its behaviour in a browser is
+// tests/browser/site_export_browser.py.
+TEST(CliSiteExport, OnePageOfEveryPanelAndNothingElse) {
+    QTemporaryDir dir;
+    const QString page = dir.filePath(QStringLiteral("site.html"));
+    const QString example = QStringLiteral(KIKI_TEST_DATA "/panelset/example");
+    const CliRun r = cli({"site", "export", example, "-o", page});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    QFile f(page);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(f.readAll());
+    for (const char* id : {"panel-0", "panel-1", "panel-2", "panel-3"}) {
+        EXPECT_TRUE(html.contains(QStringLiteral("<section class=\"panel\" id=\"%1\"").arg(id)));
+    }
+    EXPECT_TRUE(html.contains(QStringLiteral("<html lang=\"ja\">")));
+    EXPECT_FALSE(html.contains(QStringLiteral("<script"), Qt::CaseInsensitive));
+    EXPECT_FALSE(html.contains(QStringLiteral("http:"))) << "nothing loaded from anywhere";
+    EXPECT_FALSE(html.contains(QStringLiteral("https:")));
+    // Panel 2's switch to panel 9, which is not there, is marked and no link.
+    EXPECT_TRUE(
+        html.contains(QStringLiteral(u"<span class=\"cell missing\" tabindex=\"0\" role=\"note\" "
+                                     u"title=\"パネル切替&#10;切替先: 機器操作9.tbl&#10;"
+                                     u"切替先のパネルがありません\"")))
+        << html.toStdString().substr(0, 4000);
+
+    for (const QStringList& args : {QStringList{"site", "export", example},
+                                    QStringList{"site", "export", "-o", page, "x", "y"},
+                                    QStringList{"site", "export", dir.filePath("none"), "-o", page},
+                                    QStringList{"site", "frobnicate"}}) {
+        const CliRun e = cli(args);
+        EXPECT_EQ(e.exitCode, 2) << args.join(' ').toStdString();
+    }
+    const CliRun unwritable =
+        cli({"site", "export", example, "-o", dir.filePath(QStringLiteral("none/site.html"))});
+    EXPECT_EQ(unwritable.exitCode, 1);
+    EXPECT_TRUE(unwritable.err.contains(QStringLiteral(u"書き込めませんでした")));
+}

@@ -18,6 +18,7 @@ int tableCommand(QStringList args);
 int remoconCommand(QStringList args);
 int relayCommand(QStringList args);
 int panelsCommand(QStringList args);
+int siteCommand(QStringList args);
 } // namespace kiki::cli
 
 namespace {
@@ -46,6 +47,9 @@ The panels of a folder (FOLDER: by default the work folder):
       exit 1 when there is one.
   panels map [FOLDER] [--dot]
       The panels and their panel switches as a Graphviz graph.
+  site export [FOLDER] -o OUT
+      The panels as one self-contained web page: an index, every panel with
+      its cells as links; no script, nothing sent to any device.
 
 Devices (--device PATH, or --com N for the device behind COMN in the settings):
   remocon probe (--device PATH | --com N)
@@ -73,6 +77,9 @@ int run(const QString& command, const QStringList& args) {
     }
     if (command == QLatin1String("panels")) {
         return kiki::cli::panelsCommand(args);
+    }
+    if (command == QLatin1String("site")) {
+        return kiki::cli::siteCommand(args);
     }
     return kiki::cli::unknownCommand(QStringLiteral("command"), command, Usage);
 }
