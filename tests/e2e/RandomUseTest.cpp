@@ -32,6 +32,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QDirIterator>
@@ -48,6 +49,7 @@
 #include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -323,8 +325,10 @@ private:
                 clickPicture(editor, roll < 36 ? Qt::LeftButton : Qt::RightButton);
             } else if (roll < 58) {
                 clickAButton(window);
-            } else if (roll < 85) {
+            } else if (roll < 80) {
                 pressAnEditorKey(editor);
+            } else if (roll < 85) {
+                copyACommandElsewhere(editor);
             } else if (roll < 88) {
                 note(QStringLiteral("close box of the panel editor"));
                 window->close();
@@ -334,7 +338,9 @@ private:
                 pending_ = static_cast<int>(rng_.bounded(100, 600));
                 note(QStringLiteral("wait %1 ms").arg(pending_));
             }
-        } else if (qobject_cast<TEditCommandFm*>(window) && roll < 20) {
+        } else if (qobject_cast<TEditCommandFm*>(window) && roll < 10) {
+            registerAKind(window);
+        } else if (qobject_cast<TEditCommandFm*>(window) && roll < 25) {
             // The kind of command decides which controls there are: learns and sends only
             // come with the learned-remote kind.
             stepAList(window);
@@ -462,8 +468,13 @@ private:
 
     // The panel editor's own keys as well as the common ones. A paste or Delete is watched:
     // only the highlighted cell may change.
-    void pressAnEditorKey(TPanelEditFm* editor) {
+    void pressAnEditorKey(TPanelEditFm* editor, std::optional<QKeyCombination> chosen = {},
+                          bool mayPoint = true) {
+        // Undo and redo come often: a user goes back and forth over what was done.
         static const QKeyCombination keys[] = {Qt::CTRL | Qt::Key_Z,
+                                               Qt::CTRL | Qt::Key_Z,
+                                               Qt::CTRL | Qt::Key_Z,
+                                               Qt::CTRL | Qt::Key_Y,
                                                Qt::CTRL | Qt::Key_Y,
                                                Qt::CTRL | Qt::SHIFT | Qt::Key_Z,
                                                Qt::CTRL | Qt::Key_C,
@@ -482,7 +493,11 @@ private:
                                                QKeyCombination(Qt::Key_Space),
                                                QKeyCombination(Qt::Key_Escape),
                                                QKeyCombination(Qt::Key_Tab)};
-        const QKeyCombination key = keys[rng_.bounded(static_cast<quint32>(std::size(keys)))];
+        const QKeyCombination key =
+            chosen ? *chosen : keys[rng_.bounded(static_cast<quint32>(std::size(keys)))];
+        if (mayPoint && rng_.bounded(2) == 0) {
+            hoverACell(editor); // the pointer on a cell first, as a user points at one
+        }
         QWidget* target = editor->focusWidget() && editor->focusWidget()->window() == editor
                               ? editor->focusWidget()
                               : editor;
@@ -497,12 +512,29 @@ private:
         const int highlighted = editor->HoverIndex();
         const std::vector<QByteArray> before =
             watched ? cellsOf(editor) : std::vector<QByteArray>{};
+        // What the paste should leave in the highlighted cell, worked out on a copy.
+        std::optional<QByteArray> expected;
+        if (key == (Qt::CTRL | Qt::Key_V) && highlighted >= 0 && editor->PanelTable()) {
+            const editor::ClipboardCell clip =
+                editor::clipboardCell(QGuiApplication::clipboard()->mimeData());
+            panel::CPanelTable copy = *editor->PanelTable();
+            if (clip.clip) {
+                editor::registerClip(*clip.clip, copy, copy.GetButton(highlighted));
+            }
+            expected = editor::encodeCell(copy.GetButton(highlighted));
+        }
         QTest::keyClick(target, key.key(), key.keyboardModifiers());
         if (!watched || !active || !editor->PanelTable() ||
             QApplication::activeModalWidget() != editor) {
             return;
         }
         const std::vector<QByteArray> after = cellsOf(editor);
+        if (expected && highlighted < static_cast<int>(after.size()) &&
+            after[static_cast<size_t>(highlighted)] != *expected) {
+            fail(QStringLiteral("Ctrl+V left cell %1 without the command on the clipboard")
+                     .arg(highlighted));
+            return;
+        }
         for (size_t i = 0; i < before.size() && i < after.size(); ++i) {
             if (before[i] != after[i] && static_cast<int>(i) != highlighted) {
                 fail(QStringLiteral("%1 changed cell %2, not the highlighted cell %3")
@@ -516,6 +548,70 @@ private:
             editor->PanelTable()->GetButton(highlighted).GetCode()[0] != ' ') {
             fail(QStringLiteral("Delete left cell %1 with a command").arg(highlighted));
         }
+    }
+
+    // A user copies a cell that has a command and pastes it onto another.
+    void copyACommandElsewhere(TPanelEditFm* editor) {
+        const panel::CPanelTable* table = editor->PanelTable();
+        if (!table) {
+            return;
+        }
+        std::vector<int> withCommand;
+        for (size_t i = 0; i < table->Buttons.size(); ++i) {
+            if (table->Buttons[i].GetCode()[0] != ' ') {
+                withCommand.push_back(static_cast<int>(i));
+            }
+        }
+        if (withCommand.empty()) {
+            return;
+        }
+        const int from = withCommand[rng_.bounded(static_cast<quint32>(withCommand.size()))];
+        hoverACell(editor, from);
+        pressAnEditorKey(editor, Qt::CTRL | Qt::Key_C, false);
+        hoverACell(editor);
+        pressAnEditorKey(editor, Qt::CTRL | Qt::Key_V, false);
+    }
+
+    // A kind chosen and registered at once, as a user who knows what the cell should do.
+    void registerAKind(QWidget* window) {
+        auto* kinds = window->findChild<QComboBox*>(QStringLiteral("Command"));
+        if (!kinds || !kinds->isEnabled() || kinds->count() == 0) {
+            return;
+        }
+        const QString kind = kinds->itemText(
+            static_cast<int>(rng_.bounded(static_cast<quint32>(std::min(kinds->count(), 6)))));
+        note(QStringLiteral("choose %1 and register").arg(kind));
+        chooseItem(kinds, kind);
+        for (const char* field : {"RelayNumber", "PanelName", "GaibuCommand"}) {
+            auto* edit = window->findChild<QLineEdit*>(QString::fromLatin1(field));
+            if (edit && edit->isVisible() && edit->text().isEmpty()) {
+                typeInto(window, field,
+                         QString::fromLatin1(field) == QLatin1String("GaibuCommand")
+                             ? QStringLiteral("notepad.exe")
+                             : QString::number(rng_.bounded(0, 9)));
+            }
+        }
+        clickButton(window, "TourokuButton");
+    }
+
+    void hoverACell(TPanelEditFm* editor, int index = -1) {
+        const panel::CPanelTable* table = editor->PanelTable();
+        QWindow* handle = editor->windowHandle();
+        if (!table || !handle || table->GetColumns() <= 0 || table->GetRows() <= 0) {
+            return;
+        }
+        int column = static_cast<int>(rng_.bounded(static_cast<quint32>(table->GetColumns())));
+        int row = static_cast<int>(rng_.bounded(static_cast<quint32>(table->GetRows())));
+        if (index >= 0) {
+            column = index % table->GetColumns();
+            row = index / table->GetColumns();
+        }
+        const QPoint at = editor->PictureWidget()->mapTo(
+            editor, QPoint(column * table->GetButtonWidth() + table->GetButtonWidth() / 2,
+                           row * table->GetButtonHeight() + table->GetButtonHeight() / 2));
+        note(QStringLiteral("pointer to cell %1").arg(row * table->GetColumns() + column));
+        QTest::mouseMove(handle, at + QPoint(1, 1));
+        QTest::mouseMove(handle, at);
     }
 
     static std::vector<QByteArray> cellsOf(const TPanelEditFm* editor) {
@@ -919,7 +1015,10 @@ private slots:
                 << parts.value(0).toUInt() << (parts.size() > 1 ? parts[1].toInt() : 2000);
             return;
         }
-        for (quint32 seed : {1u, 2u, 3u}) {
+        // Seeds that catch the faults put in on purpose to try this test (a label that leaves
+        // the panel unmodified, an undo of a registration that restores nothing, a paste into
+        // the next cell): each is caught by at least one of them.
+        for (quint32 seed : {1u, 2u, 3u, 8u}) {
             QTest::addRow("seed %u", seed) << seed << 300;
         }
     }
