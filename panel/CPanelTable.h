@@ -93,6 +93,9 @@ public:
     // when the work-folder files were written; every failure is shown to the user and
     // leaves the table as it was. Only the key letters of the external-program cells change.
     bool WriteTable(QWidget* owner, const QImage& picture);
+    // What publishing this panel with picture would change in the publish folder, in words
+    // for the question before it.
+    QString publishedChanges(const QString& publishFolder, const QImage& picture) const;
 
     CButtonInfo& GetButton(int index) { return Buttons.at(static_cast<size_t>(index)); }
     const CButtonInfo& GetButton(int index) const { return Buttons.at(static_cast<size_t>(index)); }

@@ -6,6 +6,7 @@
 #include "PanelSet.h"
 
 #include <algorithm>
+#include <map>
 
 namespace kiki::panel {
 namespace {
@@ -166,6 +167,60 @@ TableDiff diffTables(const CPanelTable& before, const CPanelTable& after,
         d.pixels = std::move(differ);
     }
     return d;
+}
+
+QString publishDetails(const CPanelTable* published, const QImage& publishedPicture,
+                       const CPanelTable& now, const QImage& picture) {
+    if (!published) {
+        return QStringLiteral(u"新しいパネル");
+    }
+    // Pictures are compared only when both are there: a missing published bitmap is a
+    // change of its own.
+    const TableDiff d = diffTables(*published, now, publishedPicture, picture);
+    const bool pictureMissing = publishedPicture.isNull() != picture.isNull();
+    if (d.same() && !pictureMissing) {
+        return QStringLiteral(u"反映先と同じです");
+    }
+    QStringList lines;
+    if (d.size) {
+        lines << QStringLiteral(u"グリッド：%1 → %2").arg(d.size->first, d.size->second);
+    }
+    if (d.bitmap) {
+        lines << QStringLiteral(u"ビットマップ：%1 → %2").arg(d.bitmap->first, d.bitmap->second);
+    }
+    if (pictureMissing) {
+        lines << QStringLiteral(u"反映先にビットマップがありません");
+    }
+    // What each differing cell changes, in cell order: the command first, else its codes,
+    // else its picture.
+    std::map<int, QString> cells;
+    if (d.pixels) {
+        for (const int cell : *d.pixels) {
+            cells[cell] = QStringLiteral(u"絵");
+        }
+    }
+    for (const CodeChange& c : d.codes) {
+        cells[c.cell] = QStringLiteral(u"学習コード");
+    }
+    for (const CellChange& c : d.cells) {
+        cells[c.cell] = QStringLiteral(u"%1 → %2").arg(c.beforeShort, c.afterShort);
+    }
+    constexpr int Named = 5;
+    if (!cells.empty()) {
+        lines << QStringLiteral(u"反映先と違うセル：%1 個").arg(cells.size());
+    }
+    int named = 0;
+    for (const auto& [cell, what] : cells) {
+        if (named++ == Named) {
+            lines << QStringLiteral(u"…ほか %1 個").arg(cells.size() - Named);
+            break;
+        }
+        lines << QStringLiteral(u"セル%1：%2").arg(cell).arg(what);
+    }
+    if (d.carried) {
+        lines << QStringLiteral(u"引き継ぐ行が変わります");
+    }
+    return lines.join(u'\n');
 }
 
 } // namespace kiki::panel

@@ -62,4 +62,12 @@ struct TableDiff {
 TableDiff diffTables(const CPanelTable& before, const CPanelTable& after,
                      const QImage& beforePicture = {}, const QImage& afterPicture = {});
 
+// The details of the question before publishing: what publishing would change in the
+// publish folder. published is the copy there (nothing when there is none), now the panel
+// being saved; each picture may be null when it is missing or unreadable. 「新しいパネル」 when
+// none is published, 「反映先と同じです」 when nothing would change, else the number of cells
+// that differ and the first few named (「セル4：リレー3 → 学習コード2個」).
+QString publishDetails(const CPanelTable* published, const QImage& publishedPicture,
+                       const CPanelTable& now, const QImage& picture);
+
 } // namespace kiki::panel

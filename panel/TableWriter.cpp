@@ -7,6 +7,7 @@
 #include "Folders.h"
 #include "MessageBox.h"
 #include "PanelTexts.h"
+#include "TableText.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -198,6 +199,33 @@ std::optional<std::string> CPanelTable::TableText(std::vector<CellCode>* newCode
     return s.take();
 }
 
+// What publishing would change in the publish folder, for the question before it.
+QString CPanelTable::publishedChanges(const QString& publish, const QImage& picture) const {
+    const QString tablePath =
+        folders::findIgnoringCase(publish, folders::fromPath(TablePath.filename()));
+    const files::ReadResult file =
+        files::readRegularFile(folders::toPath(tablePath), MaxTableFileBytes);
+    if (file.status == files::ReadStatus::Missing) {
+        return publishDetails(nullptr, {}, *this, picture);
+    }
+    CPanelTable published;
+    {
+        // The published copy is read quietly: its questions are not the user's to answer.
+        ScriptedMessageBox quiet(MessageBox::Answer::Yes, ScriptedMessageBox::Scope::Thread);
+        if (file.status != files::ReadStatus::Ok ||
+            !published
+                 .ReadTableData(folders::toPath(tablePath),
+                                std::string_view(file.bytes.constData(),
+                                                 static_cast<size_t>(file.bytes.size())))
+                 .isEmpty()) {
+            return QStringLiteral(u"反映先のテーブルファイルが読めません");
+        }
+    }
+    const QImage publishedPicture =
+        readBmpFile(folders::findIgnoringCase(publish, cp932::toUnicode(published.BitmapName)));
+    return publishDetails(&published, publishedPicture, *this, picture);
+}
+
 bool CPanelTable::WriteTable(QWidget* owner, const QImage& picture) {
     const QString caption = QStringLiteral(u"警告");
     const QString tablePath = folders::fromPath(TablePath);
@@ -281,12 +309,13 @@ bool CPanelTable::WriteTable(QWidget* owner, const QImage& picture) {
         Buttons[i].SetCode(newCodes[i], static_cast<int32_t>(i));
     }
 
-    if (!MessageBox::question(owner, QStringLiteral(u"ヴァントレルに反映させますか？"),
-                              QStringLiteral(u"注意"))) {
-        return true;
-    }
     // The host reads from the publish folder; a new machine may not have it yet.
     const QString publish = folders::publishFolder();
+    if (!MessageBox::questionWithDetails(owner, QStringLiteral(u"ヴァントレルに反映させますか？"),
+                                         publishedChanges(publish, picture),
+                                         QStringLiteral(u"注意"))) {
+        return true;
+    }
     if (!QDir().mkpath(publish)) {
         MessageBox::warning(
             owner, QStringLiteral(u"反映先のフォルダ「%1」を作成できませんでした。").arg(publish),

@@ -13,6 +13,11 @@ class WidgetHandler : public MessageBox::Handler {
 public:
     MessageBox::Answer show(QWidget* parent, MessageBox::Kind kind, const QString& caption,
                             const QString& text) override {
+        return showDetailed(parent, kind, caption, text, QString());
+    }
+
+    MessageBox::Answer showDetailed(QWidget* parent, MessageBox::Kind kind, const QString& caption,
+                                    const QString& text, const QString& details) override {
         if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
             // No windows (a console program): say it on stderr and take the safe answer.
             std::fprintf(stderr, "%s: %s\n", caption.toLocal8Bit().constData(),
@@ -25,6 +30,9 @@ public:
                                                              : QMessageBox::NoIcon,
                         caption, text, QMessageBox::NoButton, parent);
         box.setWindowModality(Qt::ApplicationModal);
+        if (!details.isEmpty()) {
+            box.setInformativeText(details);
+        }
         if (caption.isEmpty()) {
             // An empty title would be replaced by the program's name; a blank one shows empty.
             box.setWindowTitle(QStringLiteral(" "));
@@ -63,6 +71,11 @@ bool MessageBox::question(QWidget* parent, const QString& text, const QString& c
     return handler()->show(parent, Kind::Question, caption, text) == Answer::Yes;
 }
 
+bool MessageBox::questionWithDetails(QWidget* parent, const QString& text, const QString& details,
+                                     const QString& caption) {
+    return handler()->showDetailed(parent, Kind::Question, caption, text, details) == Answer::Yes;
+}
+
 void MessageBox::info(QWidget* parent, const QString& text, const QString& caption) {
     handler()->show(parent, Kind::Info, caption, text);
 }
@@ -93,9 +106,15 @@ std::vector<QString> ScriptedMessageBox::texts() const {
     return out;
 }
 
-MessageBox::Answer ScriptedMessageBox::show(QWidget*, MessageBox::Kind kind, const QString& caption,
-                                            const QString& text) {
-    shown_.push_back({kind, caption, text});
+MessageBox::Answer ScriptedMessageBox::show(QWidget* parent, MessageBox::Kind kind,
+                                            const QString& caption, const QString& text) {
+    return showDetailed(parent, kind, caption, text, QString());
+}
+
+MessageBox::Answer ScriptedMessageBox::showDetailed(QWidget*, MessageBox::Kind kind,
+                                                    const QString& caption, const QString& text,
+                                                    const QString& details) {
+    shown_.push_back({kind, caption, text, details});
     if (kind != MessageBox::Kind::Question) {
         return MessageBox::Answer::Ok;
     }

@@ -19,6 +19,13 @@ public:
         virtual ~Handler() = default;
         virtual Answer show(QWidget* parent, Kind kind, const QString& caption,
                             const QString& text) = 0;
+        // The same box with details under its text; a handler that has no room for them
+        // shows the text alone.
+        virtual Answer showDetailed(QWidget* parent, Kind kind, const QString& caption,
+                                    const QString& text, const QString& details) {
+            (void)details;
+            return show(parent, kind, caption, text);
+        }
     };
 
     // An error or refusal with an OK button (caption "警告" unless given).
@@ -27,6 +34,9 @@ public:
     // A question with Yes and No (caption "注意" unless given); true on Yes.
     static bool question(QWidget* parent, const QString& text,
                          const QString& caption = QStringLiteral(u"注意"));
+    // The same question with details under its text (smaller, in the box's second line).
+    static bool questionWithDetails(QWidget* parent, const QString& text, const QString& details,
+                                    const QString& caption = QStringLiteral(u"注意"));
     // A box with an OK button that only waits for the user (empty caption unless given).
     static void info(QWidget* parent, const QString& text, const QString& caption = QString());
 
@@ -47,6 +57,7 @@ public:
         MessageBox::Kind kind;
         QString caption;
         QString text;
+        QString details; // empty unless the box gave details
     };
 
     // defaultAnswer answers a question when the queue is empty.
@@ -63,6 +74,8 @@ public:
 
     MessageBox::Answer show(QWidget* parent, MessageBox::Kind kind, const QString& caption,
                             const QString& text) override;
+    MessageBox::Answer showDetailed(QWidget* parent, MessageBox::Kind kind, const QString& caption,
+                                    const QString& text, const QString& details) override;
 
 private:
     MessageBox::Answer defaultAnswer_;

@@ -257,6 +257,36 @@ TEST_F(WriteTableTest, YesPublishesBothFilesIntoANewFolderAndReplacesOldOnes) {
     }
 }
 
+// The question keeps its text and answers, and says under it what publishing changes.
+TEST_F(WriteTableTest, ThePublishQuestionSaysWhatPublishingChanges) {
+    load(smallPanel());
+    const auto lastQuestion = [this] {
+        EXPECT_FALSE(boxes.shown().empty());
+        const auto& q = boxes.shown().back();
+        EXPECT_EQ(q.text, PublishQuestion);
+        EXPECT_EQ(q.caption, QStringLiteral(u"注意"));
+        return q.details;
+    };
+    boxes.queueAnswer(MessageBox::Answer::Yes);
+    ASSERT_TRUE(table.WriteTable(nullptr, picture));
+    EXPECT_EQ(lastQuestion(), QStringLiteral(u"新しいパネル"));
+
+    ASSERT_TRUE(table.WriteTable(nullptr, picture));
+    EXPECT_EQ(lastQuestion(), QStringLiteral(u"反映先と同じです"));
+
+    // Cell 1's command and a pixel of cell 2; nothing is published on No.
+    table.Buttons[1].PutCode({'X', '3', '&', ' '});
+    picture.setPixel(70, 10, qRgb(255, 0, 0));
+    ASSERT_TRUE(table.WriteTable(nullptr, picture));
+    EXPECT_EQ(lastQuestion(), QStringLiteral(u"反映先と違うセル：2 個\nセル1：閉じる → リレー3\n"
+                                             u"セル2：絵"));
+
+    // The published bitmap gone: said so.
+    ASSERT_TRUE(std::filesystem::remove(published(QStringLiteral("p.bmp"))));
+    ASSERT_TRUE(table.WriteTable(nullptr, picture));
+    EXPECT_TRUE(lastQuestion().startsWith(QStringLiteral(u"反映先にビットマップがありません\n")));
+}
+
 TEST_F(WriteTableTest, TooManyExternalProgramsAreRefusedBeforeAnythingIsWritten) {
     // 62 programs take the whole alphabet; the 62nd gets 'z'.
     std::string row62(62 * 4, ' ');
