@@ -2,6 +2,8 @@
 // system removes it when the program ends, however it ends. Creating it with
 // FILE_FLAG_FIRST_PIPE_INSTANCE is what decides, atomically, which start is the first. A
 // thread of its own serves the pipe with overlapped I/O, so the window never waits on it.
+// Pipe names are machine-wide: the pipe admits this user alone and no remote client, and a
+// start hands its message only to a server that runs as this user.
 #include "SingleInstance.h"
 
 #include <QDeadlineTimer>
@@ -14,6 +16,9 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+
+#include <sddl.h>
+#include <vector>
 
 namespace kiki::instance {
 namespace {
@@ -100,6 +105,92 @@ bool transferAll(HANDLE file, bool write, char* data, DWORD size, const QDeadlin
     }
     return true;
 }
+
+// The user a process runs as, as a SID in its own buffer; empty when it cannot be told.
+std::vector<BYTE> userSidOf(HANDLE process) {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(process, TOKEN_QUERY, &token)) {
+        return {};
+    }
+    const Handle tokenHandle(token);
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    if (size == 0) {
+        return {};
+    }
+    std::vector<BYTE> buffer(size);
+    if (!GetTokenInformation(token, TokenUser, buffer.data(), size, &size)) {
+        return {};
+    }
+    const PSID sid = reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid;
+    if (!IsValidSid(sid)) {
+        return {};
+    }
+    const DWORD length = GetLengthSid(sid);
+    std::vector<BYTE> copy(length);
+    if (!CopySid(length, copy.data(), sid)) {
+        return {};
+    }
+    return copy;
+}
+
+std::vector<BYTE> ownSid() {
+    return userSidOf(GetCurrentProcess());
+}
+
+// A security descriptor that lets this user alone (owner and only entry of a protected DACL)
+// open the pipe: pipe names are seen by every user of the machine.
+struct OwnUserOnly {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    SECURITY_ATTRIBUTES attributes{};
+    OwnUserOnly() {
+        std::vector<BYTE> sid = ownSid();
+        wchar_t* sidText = nullptr;
+        if (sid.empty() || !ConvertSidToStringSidW(reinterpret_cast<PSID>(sid.data()), &sidText)) {
+            return;
+        }
+        const std::wstring sddl =
+            L"O:" + std::wstring(sidText) + L"D:P(A;;GA;;;" + std::wstring(sidText) + L")";
+        LocalFree(sidText);
+        if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1,
+                                                                  &descriptor, nullptr)) {
+            descriptor = nullptr;
+            return;
+        }
+        attributes.nLength = sizeof attributes;
+        attributes.lpSecurityDescriptor = descriptor;
+        attributes.bInheritHandle = FALSE;
+    }
+    ~OwnUserOnly() {
+        if (descriptor) {
+            LocalFree(descriptor);
+        }
+    }
+    OwnUserOnly(const OwnUserOnly&) = delete;
+    OwnUserOnly& operator=(const OwnUserOnly&) = delete;
+    bool valid() const { return descriptor != nullptr; }
+};
+
+// Whether the process serving a pipe runs as this user. Anyone may make a pipe of a given
+// name first; a message goes only to a server of our own.
+bool servedByThisUser(HANDLE client) {
+    ULONG serverPid = 0;
+    if (!GetNamedPipeServerProcessId(client, &serverPid)) {
+        return false;
+    }
+    const Handle server(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, serverPid));
+    if (!server.valid()) {
+        return false;
+    }
+    const std::vector<BYTE> theirs = userSidOf(server.h);
+    const std::vector<BYTE> ours = ownSid();
+    return !theirs.empty() && !ours.empty() &&
+           EqualSid(reinterpret_cast<PSID>(const_cast<BYTE*>(theirs.data())),
+                    reinterpret_cast<PSID>(const_cast<BYTE*>(ours.data())));
+}
+
+// What a try to hand a message over came to.
+enum class Sent { Yes, No, ToAnotherUser };
 
 } // namespace
 
@@ -188,24 +279,30 @@ struct SingleInstance::Impl {
         }
     }
 
-    // Hands the message to the program that owns the pipe. False when it cannot be reached
-    // or does not answer before the deadline.
-    bool send(QByteArray message, const QDeadlineTimer& deadline) {
+    // Hands the message to the program that owns the pipe, when it runs as this user.
+    Sent send(QByteArray message, const QDeadlineTimer& deadline) {
         Handle client(CreateFileW(pipeName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr));
         if (!client.valid()) {
-            if (GetLastError() == ERROR_PIPE_BUSY) {
+            const DWORD error = GetLastError();
+            if (error == ERROR_PIPE_BUSY) {
                 // Serving another start: wait for the pipe, then the caller tries again.
                 WaitNamedPipeW(pipeName.c_str(), std::max<DWORD>(1, remainingMs(deadline)));
             }
-            return false;
+            // Our own pipe lets us in: one that refuses us is another user's.
+            return error == ERROR_ACCESS_DENIED ? Sent::ToAnotherUser : Sent::No;
+        }
+        if (!servedByThisUser(client.h)) {
+            return Sent::ToAnotherUser;
         }
         if (!transferAll(client.h, true, message.data(), static_cast<DWORD>(message.size()),
                          deadline, nullptr)) {
-            return false;
+            return Sent::No;
         }
         char ack = 0;
-        return transfer(client.h, false, &ack, 1, deadline, nullptr) == 1 && ack == AckByte;
+        return transfer(client.h, false, &ack, 1, deadline, nullptr) == 1 && ack == AckByte
+                   ? Sent::Yes
+                   : Sent::No;
     }
 };
 
@@ -229,12 +326,17 @@ SingleInstance::Role SingleInstance::start(const QString& message, int timeoutMs
     }
     const QByteArray bytes = encodeMessage(message);
     const QDeadlineTimer deadline(timeoutMs);
+    // Only this user may open the pipe, and only from this computer.
+    OwnUserOnly security;
+    if (!security.valid()) {
+        return Role::Alone;
+    }
     for (;;) {
         HANDLE pipe = CreateNamedPipeW(
             d->pipeName.c_str(),
             PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
             PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1,
-            BufferBytes, BufferBytes, 0, nullptr);
+            BufferBytes, BufferBytes, 0, &security.attributes);
         if (pipe != INVALID_HANDLE_VALUE) {
             d->pipe.reset(pipe);
             d->stop.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
@@ -249,9 +351,15 @@ SingleInstance::Role SingleInstance::start(const QString& message, int timeoutMs
         if (error != ERROR_ACCESS_DENIED && error != ERROR_PIPE_BUSY) {
             return Role::Alone;
         }
-        // Another program owns the name.
-        if (d->send(bytes, deadline)) {
+        // Another program owns the name: ours, or one of another user who took it first,
+        // who gets nothing from us (we go on alone at once).
+        switch (d->send(bytes, deadline)) {
+        case Sent::Yes:
             return Role::HandedOver;
+        case Sent::ToAnotherUser:
+            return Role::Alone;
+        case Sent::No:
+            break;
         }
         if (deadline.hasExpired()) {
             return Role::Alone;

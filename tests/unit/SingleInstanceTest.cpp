@@ -19,12 +19,15 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #ifdef _WIN32
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+
+#include <aclapi.h>
 #else
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -329,6 +332,55 @@ TEST(SingleInstance, NoChannelKeepsNoLock) {
     timer.start();
     EXPECT_EQ(second.start(QStringLiteral("/tmp/x.tbl"), 5000), SingleInstance::Role::Alone);
     EXPECT_LT(timer.elapsed(), 1000); // not the 5 s spent waiting for an answer
+}
+#endif
+
+#ifdef _WIN32
+// Pipe names are seen by every user: the pipe's owner is this user, and its protected DACL
+// lets this user alone in. (Whether a pipe of another user is refused cannot be tried where
+// every process runs as one user, as under Wine.)
+TEST(SingleInstance, ThePipeAdmitsThisUserAlone) {
+    const QString name = uniqueName();
+    SingleInstance first(name);
+    ASSERT_EQ(first.start(QString()), SingleInstance::Role::First);
+
+    HANDLE token = nullptr;
+    ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<BYTE> user(size);
+    ASSERT_TRUE(GetTokenInformation(token, TokenUser, user.data(), size, &size));
+    CloseHandle(token);
+    const PSID ours = reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid;
+
+    const HANDLE pipe = CreateFileW(first.channelName().toStdWString().c_str(), READ_CONTROL, 0,
+                                    nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+    PSID owner = nullptr;
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_EQ(GetSecurityInfo(pipe, SE_KERNEL_OBJECT,
+                              OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
+                              nullptr, &dacl, nullptr, &descriptor),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_TRUE(owner && EqualSid(owner, ours));
+    ASSERT_NE(dacl, nullptr);
+    EXPECT_EQ(dacl->AceCount, 1);
+    void* ace = nullptr;
+    ASSERT_TRUE(GetAce(dacl, 0, &ace));
+    auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
+    EXPECT_EQ(allowed->Header.AceType, ACCESS_ALLOWED_ACE_TYPE);
+    EXPECT_TRUE(EqualSid(reinterpret_cast<PSID>(&allowed->SidStart), ours));
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    ASSERT_TRUE(GetSecurityDescriptorControl(descriptor, &control, &revision));
+    EXPECT_TRUE(control & SE_DACL_PROTECTED);
+    LocalFree(descriptor);
+    CloseHandle(pipe);
+
+    // Our own server is still handed messages.
+    EXPECT_EQ(sendFromChild(name, QStringLiteral("C:/x.tbl")),
+              roleCode(SingleInstance::Role::HandedOver));
 }
 #endif
 
