@@ -19,12 +19,14 @@
 #include "PanelMarks.h"
 #include "RemoconProtocol.h"
 #include "SettingsStore.h"
+#include "SiteExport.h"
 #include "UiFont.h"
 #include "ui_MainForm.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -33,6 +35,7 @@
 #include <QRegularExpressionValidator>
 #include <QShowEvent>
 #include <QTimer>
+#include <QUrl>
 #include <algorithm>
 #include <cstdint>
 #include <optional>
@@ -123,6 +126,8 @@ TMainPanelFm::TMainPanelFm(QWidget* parent)
         }
     });
     connect(ui->UpdateList, &QPushButton::clicked, this, &TMainPanelFm::UpdateListClick);
+    connect(ui->SiteExportButton, &QPushButton::clicked, this,
+            &TMainPanelFm::SiteExportButtonClick);
     problemMarker_ = new kiki::app::PanelProblemMarker(ui->FileListBox);
     connect(ui->FileListBox, &QListWidget::itemSelectionChanged, this,
             &TMainPanelFm::FileListBoxChange);
@@ -308,6 +313,34 @@ void TMainPanelFm::TabSheet2Show() {
 
 void TMainPanelFm::UpdateListClick() {
     RefreshFileList();
+}
+
+// The page goes into the work folder, with the panels it shows, replaced at each export;
+// it is no panel, so neither the list nor the checks see it.
+void TMainPanelFm::SiteExportButtonClick() {
+    const QString work = TOptionMdl::GetWorkFolder(this);
+    const QString page = QDir(work).filePath(QStringLiteral(u"ヴァントレルパネル一覧.html"));
+    QString reason;
+    std::optional<QByteArray> html;
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        html = kiki::panel::siteHtml(work, &reason);
+        QApplication::restoreOverrideCursor();
+    }
+    if (!html) {
+        kiki::MessageBox::warning(this, reason);
+        return;
+    }
+    if (!kiki::panel::writeFileAtomically(page, *html, &reason)) {
+        kiki::MessageBox::warning(
+            this, QStringLiteral(u"「%1」を書き込めませんでした。\n%2").arg(page, reason));
+        return;
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(page))) {
+        kiki::MessageBox::warning(this,
+                                  QStringLiteral(u"ページをブラウザーで開けませんでした。\n%1")
+                                      .arg(QDir::toNativeSeparators(page)));
+    }
 }
 
 // The preview: the bitmap named on the first line of the selected table file. Whatever

@@ -60,6 +60,8 @@ private:
     void TestRimoconClick();
     void TabSheet2Show();
     void UpdateListClick();
+    // Writes the panels of the work folder as one web page and opens it in the browser.
+    void SiteExportButtonClick();
     void FileListBoxChange();
     void OpenButtonClick();
     void FileNameExit();
