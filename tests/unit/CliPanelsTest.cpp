@@ -363,7 +363,9 @@ TEST(CliPanels, UnreadableFilesSayWhy) {
     writeBytes(in(dir, QStringLiteral(u"機器操作H.tbl")), huge);
     std::filesystem::create_directory(in(dir, QStringLiteral(u"機器操作F.tbl")));
     writeBytes(in(dir, QStringLiteral(u"機器操作L.tbl")), twoCellTable("a.bmp", "Q       "));
+#ifndef _WIN32
     std::filesystem::create_symlink(in(dir, "nowhere"), in(dir, QStringLiteral(u"機器操作M.tbl")));
+#endif
     writeBytes(in(dir, "a.bmp"), siteBitmap());
     const CliRun r = cli({"panels", "lint", dir.path(), "--no-publish", "--json"});
     EXPECT_EQ(r.exitCode, 1);
@@ -378,8 +380,10 @@ TEST(CliPanels, UnreadableFilesSayWhy) {
         << r.out.toStdString();
     EXPECT_EQ(texts[QStringLiteral(u"機器操作H.tbl table-unreadable")],
               QStringLiteral(u"テーブルファイルが異常です（8 MiB を超えています）"));
+#ifndef _WIN32
     EXPECT_EQ(texts[QStringLiteral(u"機器操作M.tbl table-unreadable")],
               QStringLiteral(u"テーブルファイルが異常です（ファイルがありません）"));
+#endif
     EXPECT_EQ(texts.count(QStringLiteral(u"機器操作F.tbl table-unreadable")), 0u);
 #ifndef _WIN32
     ASSERT_EQ(::mkfifo((in(dir, QStringLiteral(u"機器操作P.tbl"))).c_str(), 0600), 0);
