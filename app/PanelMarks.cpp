@@ -1,6 +1,7 @@
 #include "PanelMarks.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QListWidget>
 #include <QStyle>
 #include <QThread>
@@ -33,14 +34,20 @@ void markPanelProblems(QListWidget* list, const panel::PanelSetReport& report) {
         item->setData(Qt::AccessibleDescriptionRole, lines.join(u'\n'));
         item->setData(ProblemCodesRole, codes);
     };
+    // The problems by panel, gathered once: a list of a thousand panels is not searched a
+    // thousand times over. A name that is no UTF-8 may read like a listed one: it is a file
+    // of its own.
+    QHash<QString, std::vector<panel::PanelProblem>> byPanel;
+    for (const panel::PanelProblem& p : report.problems) {
+        if (p.code != notUtf8) {
+            byPanel[p.panel].push_back(p);
+        }
+    }
     for (int row = 0; row < list->count(); ++row) {
         QListWidgetItem* item = list->item(row);
-        auto problems = report.problemsOf(item->text());
-        // A name that is no UTF-8 may read like a listed one: it is a file of its own.
-        std::erase_if(problems,
-                      [&notUtf8](const panel::PanelProblem& p) { return p.code == notUtf8; });
-        if (!problems.empty()) {
-            markItem(item, problems);
+        const auto found = byPanel.constFind(item->text());
+        if (found != byPanel.cend()) {
+            markItem(item, *found);
         }
     }
     // Table files the folder listing cannot show are listed with their problem, to be seen

@@ -9,7 +9,9 @@
 //   largest-parts  reading that table's bytes and decoding that bitmap alone, for scale
 //   list-refresh   the panel list of a folder of 1,000 panels refreshed, then one preview
 //   list-marks     the same refresh to the problem marks on the list (the panels are checked
-//                  on a worker thread while the list is already usable)
+//                  on a worker thread while the list is already usable); the median, and the
+//                  first refresh apart (list-marks-first), which alone compares every bitmap
+//                  with its published copy
 //   list-parts     the same folder listed, and checked for problems, alone
 // Each case runs in a child process of its own so that its peak memory is its own.
 //   panel_windows_bench            all cases and the ratios
@@ -342,29 +344,37 @@ int largestParts() {
 }
 
 // A folder of 1,000 typical panels with their published copies: a panel's name has one
-// character after 機器操作, so these are named by a thousand ideographs. The bitmaps are
-// links to one file, each under its own name.
+// character after 機器操作, so these are named by a thousand ideographs. The bitmaps of each
+// folder are links to one file, each under its own name; the published ones link to a copy,
+// so that comparing a bitmap with its published copy compares two files.
 void writeThousandPanels() {
     const QString work = folders::workFolder();
     const QString publish = folders::publishFolder();
     QDir().mkpath(publish);
-    const QString shared = QDir(work).filePath(QStringLiteral("shared-picture"));
-    writeFile(shared, bitmapBytes(1920, 1080));
+    const QByteArray picture = bitmapBytes(1920, 1080);
+    const QString shared[] = {QDir(work).filePath(QStringLiteral("shared-picture")),
+                              QDir(publish).filePath(QStringLiteral("shared-picture"))};
+    for (const QString& file : shared) {
+        writeFile(file, picture);
+    }
     for (int i = 0; i < 1000; ++i) {
         const QString id = QString(QChar(static_cast<char16_t>(0x4E00 + i)));
         const std::string bmp = "p" + std::to_string(i) + ".bmp";
         const QByteArray text = tableText(bmp, 240, 180, 8, 6, 48, 3, 400);
         writeFile(tablePath(work, id), text);
         writeFile(tablePath(publish, id), text);
-        for (const QString& folder : {work, publish}) {
-            const QString target = QDir(folder).filePath(QString::fromStdString(bmp));
-            if (::link(QFile::encodeName(shared).constData(),
+        for (int f = 0; f < 2; ++f) {
+            const QString target =
+                QDir(f == 0 ? work : publish).filePath(QString::fromStdString(bmp));
+            if (::link(QFile::encodeName(shared[f]).constData(),
                        QFile::encodeName(target).constData()) != 0) {
-                QFile::copy(shared, target);
+                QFile::copy(shared[f], target);
             }
         }
     }
-    QFile::remove(shared);
+    for (const QString& file : shared) {
+        QFile::remove(file);
+    }
 }
 
 int listRefresh() {
@@ -398,6 +408,8 @@ int listRefresh() {
     }
     report("list-refresh", median(refreshes));
     report("list-marks", median(marks));
+    // The first check reads every published copy; later ones only what changed since.
+    report("list-marks-first", marks.front());
     report("list-preview", median(previews));
     return 0;
 }
@@ -514,8 +526,10 @@ int main(int argc, char** argv) {
     ratio("largest open / (table read + bitmap decode alone)",
           f["largest-open"] / (f["largest-table-read"] + f["largest-bitmap-decode"]), 2, "<= 2");
     ratio("list refresh of 1,000 panels, ms", f["list-refresh"], 100, "<= 100 ms");
-    std::printf("  listing alone %.1f ms; the problem marks follow after %.1f ms (checking the "
+    ratio("problem marks of 1,000 panels after the refresh, ms", f["list-marks"], 1000,
+          "<= 1000 ms");
+    std::printf("  listing alone %.1f ms; the first marks after start %.1f ms (checking the "
                 "panels alone %.1f ms, on a worker thread)\n",
-                f["list-parts-listing"], f["list-marks"], f["list-parts-check"]);
+                f["list-parts-listing"], f["list-marks-first"], f["list-parts-check"]);
     return ok ? 0 : 1;
 }

@@ -134,15 +134,22 @@ bool soundRle(const Bytes& d, int64_t at, int64_t end, int64_t width, int64_t he
 // Fields that decoding does not use (the file size in the file header, the image size and
 // the densities in the info header) are no reason to refuse a picture; what is judged is
 // what the decoder reads: the header, the palette, the pixel data and its compression.
-std::optional<QSize> soundBmpSize(QByteArrayView data) {
+namespace {
+
+using Verdict = BmpHeadCheck::Verdict;
+
+// The checks on the first bytes of a file of fileSize bytes; whole when data is the whole
+// file. Without the whole file, a check that reads pixel values answers NeedsWhole.
+BmpHeadCheck checkBmp(QByteArrayView data, int64_t fileSize, bool whole) {
+    const BmpHeadCheck notSound;
     const Bytes d(data);
     if (!d.has(0, 18) || d.u8(0) != 'B' || d.u8(1) != 'M') {
-        return std::nullopt;
+        return notSound;
     }
     const int64_t offset = d.u32(10);
     const int64_t headerSize = d.u32(14);
-    if (offset >= d.size()) {
-        return std::nullopt;
+    if (offset >= fileSize) {
+        return notSound;
     }
 
     int64_t width = 0;
@@ -154,27 +161,27 @@ std::optional<QSize> soundBmpSize(QByteArrayView data) {
     int64_t paletteEntry = 4;
     if (headerSize == 12) { // OS/2 1.x and Windows 2 core header
         if (!d.has(14, 12) || d.u16(22) != 1) {
-            return std::nullopt;
+            return notSound;
         }
         width = d.u16(18);
         height = d.u16(20);
         bits = d.u16(24);
         paletteEntry = 3;
         if (bits != 1 && bits != 4 && bits != 8 && bits != 24) {
-            return std::nullopt;
+            return notSound;
         }
         // The palette runs up to the pixels; it may hold fewer colours than the bits allow.
         if (bits <= 8) {
             colours = std::min<int64_t>(1ll << bits, (offset - paletteAt) / paletteEntry);
             if (colours < 1) {
-                return std::nullopt;
+                return notSound;
             }
         }
     } else if (headerSize == 40 || headerSize == 52 || headerSize == 56 || headerSize == 64 ||
                headerSize == 108 || headerSize == 124) {
         // 64 is the OS/2 2.x header: the Windows fields first, then its own, never masks.
         if (!d.has(14, headerSize) || d.u16(26) != 1) {
-            return std::nullopt;
+            return notSound;
         }
         width = d.i32(18);
         height = d.i32(22);
@@ -182,66 +189,88 @@ std::optional<QSize> soundBmpSize(QByteArrayView data) {
         compression = d.u32(30);
         const int64_t used = d.u32(46);
         if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) {
-            return std::nullopt;
+            return notSound;
         }
         if (bits <= 8) {
             if (used > (1ll << bits)) {
-                return std::nullopt;
+                return notSound;
             }
             colours = used == 0 ? (1ll << bits) : used;
         }
         if (compression == BiBitfields && headerSize != 64) {
             if (bits != 16 && bits != 32) {
-                return std::nullopt;
+                return notSound;
             }
             const int64_t masksAt = 14 + 40;
             if (!d.has(masksAt, 12)) {
-                return std::nullopt;
+                return notSound;
             }
             if (!soundMasks(d.u32(masksAt), d.u32(masksAt + 4), d.u32(masksAt + 8), bits)) {
-                return std::nullopt;
+                return notSound;
             }
             if (headerSize == 40) {
                 paletteAt += 12;
             }
         } else if (compression == BiRle8) {
             if (bits != 8 || height < 0) {
-                return std::nullopt;
+                return notSound;
             }
         } else if (compression == BiRle4) {
             if (bits != 4 || height < 0) {
-                return std::nullopt;
+                return notSound;
             }
         } else if (compression != BiRgb) {
-            return std::nullopt;
+            return notSound;
         }
     } else {
-        return std::nullopt;
+        return notSound;
     }
 
     height = std::abs(height);
     if (width <= 0 || height <= 0 || width > MaxBitmapSide || height > MaxBitmapSide ||
         width * height * 4 > MaxBitmapBytes) {
-        return std::nullopt;
+        return notSound;
     }
     if (colours > 0 && paletteAt + colours * paletteEntry > offset) {
-        return std::nullopt;
+        return notSound;
     }
 
-    const QSize size(static_cast<int>(width), static_cast<int>(height));
+    const BmpHeadCheck sound{Verdict::Sound,
+                             QSize(static_cast<int>(width), static_cast<int>(height))};
+    const BmpHeadCheck needsWhole{Verdict::NeedsWhole, {}};
     if (compression == BiRle8 || compression == BiRle4) {
+        if (!whole) {
+            return needsWhole;
+        }
         return soundRle(d, offset, d.size(), width, height, compression == BiRle4, colours)
-                   ? std::optional(size)
-                   : std::nullopt;
+                   ? sound
+                   : notSound;
     }
     const int64_t stride = (width * bits + 31) / 32 * 4;
-    if (!d.has(offset, stride * height)) {
-        return std::nullopt;
+    if (offset + stride * height > fileSize) {
+        return notSound;
     }
-    if (bits <= 8 && !indexesInPalette(d, offset, stride, width, height, bits, colours)) {
-        return std::nullopt;
+    // Palette indexes are judged only where the palette does not hold every value.
+    if (bits <= 8 && colours < (1ll << bits)) {
+        if (!whole) {
+            return needsWhole;
+        }
+        if (!indexesInPalette(d, offset, stride, width, height, bits, colours)) {
+            return notSound;
+        }
     }
-    return size;
+    return sound;
+}
+
+} // namespace
+
+std::optional<QSize> soundBmpSize(QByteArrayView data) {
+    const BmpHeadCheck c = checkBmp(data, data.size(), true);
+    return c.verdict == Verdict::Sound ? std::optional(c.size) : std::nullopt;
+}
+
+BmpHeadCheck checkBmpHead(QByteArrayView head, int64_t fileSize) {
+    return checkBmp(head, fileSize, head.size() >= fileSize);
 }
 
 bool isSoundBmp(QByteArrayView data) {

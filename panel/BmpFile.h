@@ -21,6 +21,18 @@ bool isSoundBmp(QByteArrayView data);
 // The picture size of a sound BMP, from the same checks without decoding the pixels.
 std::optional<QSize> soundBmpSize(QByteArrayView data);
 
+// What a BMP file's first bytes and its size tell, without the rest of the file: for most
+// pictures the whole verdict of the checks above. Only where pixel values are judged (RLE
+// data, palette indexes when the palette is not full) do they need the whole file.
+struct BmpHeadCheck {
+    enum class Verdict { Sound, NotSound, NeedsWhole } verdict = Verdict::NotSound;
+    QSize size; // when Sound
+};
+// Enough for every header, its colour masks and the file header before it.
+inline constexpr int64_t BmpHeadBytes = 1024;
+// head: the file's first bytes (BmpHeadBytes of them, or the whole file when shorter).
+BmpHeadCheck checkBmpHead(QByteArrayView head, int64_t fileSize);
+
 // The picture of BMP bytes, or a null image when they are not a sound BMP.
 QImage readBmpData(QByteArrayView data);
 

@@ -229,9 +229,10 @@ private:
         report_.problems.push_back({panel, cell, code, text});
     }
 
-    // The published copy of a work file whose bytes are in hand.
-    std::optional<PanelProblem> comparePublished(const QString& name, const QByteArray& bytes,
-                                                 int64_t limit) {
+    // The published copy of a work file of `size` bytes. sameAs compares its content with the
+    // published file at the path it is given, which is known to have the same size.
+    template <typename SameAs>
+    std::optional<PanelProblem> comparePublished(const QString& name, int64_t size, SameAs sameAs) {
         const QString found = publish_.find(name);
         if (found.isEmpty()) {
             return PanelProblem{
@@ -246,17 +247,17 @@ private:
         // A copy of another size differs without being read.
         std::error_code ec;
         const bool regular = std::filesystem::is_regular_file(path, ec);
-        const auto size = regular ? std::filesystem::file_size(path, ec) : 0;
-        const bool sameSize = !regular || ec || size == static_cast<uintmax_t>(bytes.size());
-        if (sameSize && files::readRegularFile(path, std::max<int64_t>(limit, bytes.size()),
-                                               publishBuffer_) != files::ReadStatus::Ok) {
+        const auto publishedSize = regular ? std::filesystem::file_size(path, ec) : 0;
+        const bool sameSize = !regular || ec || publishedSize == static_cast<uintmax_t>(size);
+        const files::Compared compared = sameSize ? sameAs(path) : files::Compared::Different;
+        if (compared == files::Compared::Unreadable) {
             return PanelProblem{
                 {},
                 -1,
                 QStringLiteral("published-differs"),
                 QStringLiteral(u"ヴァントレルのフォルダーの「%1」が読めません").arg(found)};
         }
-        if (!sameSize || publishBuffer_ != bytes) {
+        if (compared == files::Compared::Different) {
             return PanelProblem{{},
                                 -1,
                                 QStringLiteral("published-differs"),
@@ -265,6 +266,18 @@ private:
                                     .arg(found)};
         }
         return std::nullopt;
+    }
+
+    // The same for a work file whose bytes are in hand.
+    std::optional<PanelProblem> comparePublished(const QString& name, const QByteArray& bytes,
+                                                 int64_t limit) {
+        return comparePublished(name, bytes.size(), [&](const std::filesystem::path& path) {
+            if (files::readRegularFile(path, std::max<int64_t>(limit, bytes.size()),
+                                       publishBuffer_) != files::ReadStatus::Ok) {
+                return files::Compared::Unreadable;
+            }
+            return publishBuffer_ == bytes ? files::Compared::Same : files::Compared::Different;
+        });
     }
 
     const BitmapInfo& bitmap(const QString& name) {
@@ -278,8 +291,11 @@ private:
         if (found.isEmpty()) {
             return info;
         }
-        const files::ReadStatus status = files::readRegularFile(
-            folders::toPath(work_.path(found)), MaxBitmapBytes + 65536, bitmapBuffer_);
+        const std::filesystem::path path = folders::toPath(work_.path(found));
+        constexpr int64_t limit = MaxBitmapBytes + 65536;
+        int64_t size = 0;
+        files::ReadStatus status =
+            files::readRegularFileHead(path, BmpHeadBytes, limit, bitmapBuffer_, &size);
         if (status == files::ReadStatus::Missing) {
             return info;
         }
@@ -288,15 +304,26 @@ private:
             return info;
         }
         info.present = true;
-        // The checks a picture passes before it is decoded, and the size from its header:
-        // decoding every pixel would cost more than all the rest.
-        if (const std::optional<QSize> size = soundBmpSize(bitmapBuffer_)) {
+        // The checks a picture passes before it is decoded, and the size, from its header and
+        // the file's size: reading every picture whole would cost more than all the rest.
+        // Only a picture whose pixel values are judged is read whole.
+        BmpHeadCheck check = checkBmpHead(bitmapBuffer_, size);
+        if (check.verdict == BmpHeadCheck::Verdict::NeedsWhole) {
+            status = files::readRegularFile(path, limit, bitmapBuffer_);
+            check = checkBmpHead(bitmapBuffer_, bitmapBuffer_.size());
+            if (status != files::ReadStatus::Ok) {
+                check.verdict = BmpHeadCheck::Verdict::NotSound;
+            }
+        }
+        if (check.verdict == BmpHeadCheck::Verdict::Sound) {
             info.state = BitmapInfo::State::Sound;
-            info.width = size->width();
-            info.height = size->height();
+            info.width = check.size.width();
+            info.height = check.size.height();
         }
         if (comparePublished_) {
-            info.published = comparePublished(found, bitmapBuffer_, MaxBitmapBytes + 65536);
+            info.published = comparePublished(found, size, [&](const std::filesystem::path& p) {
+                return files::compareRegularFiles(path, p, limit);
+            });
         }
         return info;
     }

@@ -27,4 +27,20 @@ ReadResult readRegularFile(const std::filesystem::path& path, int64_t maxBytes);
 // that read many files in a row; bytes is empty unless the result is Ok.
 ReadStatus readRegularFile(const std::filesystem::path& path, int64_t maxBytes, QByteArray& bytes);
 
+// The first bytes of the regular file at path, at most maxHead of them, and the file's size
+// in *size, without reading the rest. TooLarge when the file holds more than maxBytes.
+ReadStatus readRegularFileHead(const std::filesystem::path& path, int64_t maxHead, int64_t maxBytes,
+                               QByteArray& head, int64_t* size);
+
+enum class Compared { Same, Different, Unreadable };
+
+// Whether two regular files of at most maxBytes hold the same bytes. They are read side by
+// side in small pieces, up to the first difference: neither is held in memory whole.
+// Unreadable when either is missing, no regular file, larger or cannot be read. On POSIX the
+// outcome for two files unchanged since (same inodes, sizes, modification and status-change
+// times, all more than two seconds old) is remembered for the rest of the run, so a folder
+// checked again reads only what changed.
+Compared compareRegularFiles(const std::filesystem::path& a, const std::filesystem::path& b,
+                             int64_t maxBytes);
+
 } // namespace kiki::files

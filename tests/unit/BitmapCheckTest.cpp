@@ -333,6 +333,55 @@ TEST(BmpFiles, TestDataBitmapsLoad) {
     EXPECT_GE(seen, 5);
 }
 
+// What a picture's first bytes and its file size tell: where they decide, the same verdict
+// and size as the checks on the whole file; where pixel values are judged, no verdict. Over
+// the test data's bitmaps, the fuzz corpus of the bitmap check and pictures broken on purpose.
+TEST(BmpHead, DecidesAsTheWholeCheckOrAsksForTheWholeFile) {
+    std::vector<std::pair<QString, QByteArray>> pictures;
+    for (const char* folder :
+         {KIKI_TEST_DATA "/bitmaps", KIKI_TEST_DATA "/../../fuzz/corpus/bitmap"}) {
+        QDirIterator it(QString::fromUtf8(folder), QDir::Files);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+            pictures.emplace_back(f.fileName(), f.readAll());
+        }
+    }
+    const QByteArray good = bmp(600, 20); // larger than the head
+    pictures.emplace_back(QStringLiteral("24 bits"), good);
+    pictures.emplace_back(QStringLiteral("24 bits, one byte short"), good.left(good.size() - 1));
+    pictures.emplace_back(QStringLiteral("24 bits, offset past the end"),
+                          patched(good, 10, le32(static_cast<int32_t>(good.size()))));
+    ASSERT_GE(pictures.size(), 100u);
+
+    int decided = 0;
+    int refused = 0;
+    for (const auto& [name, bytes] : pictures) {
+        SCOPED_TRACE(name.toStdString());
+        const std::optional<QSize> whole = soundBmpSize(bytes);
+        const BmpHeadCheck head = checkBmpHead(bytes.left(BmpHeadBytes), bytes.size());
+        if (head.verdict == BmpHeadCheck::Verdict::NeedsWhole) {
+            EXPECT_GT(bytes.size(), BmpHeadBytes) << "the head was the whole file";
+            continue;
+        }
+        EXPECT_EQ(head.verdict == BmpHeadCheck::Verdict::Sound, whole.has_value());
+        if (whole && head.verdict == BmpHeadCheck::Verdict::Sound) {
+            EXPECT_EQ(head.size, *whole);
+            ++decided;
+        } else {
+            ++refused;
+        }
+        // The whole file is the head of itself.
+        EXPECT_EQ(checkBmpHead(bytes, bytes.size()).verdict == BmpHeadCheck::Verdict::Sound,
+                  whole.has_value());
+    }
+    // The head must decide often, either way, or the test proves nothing.
+    EXPECT_GE(decided, 3);
+    EXPECT_GE(refused, 10);
+    EXPECT_EQ(checkBmpHead(good.left(BmpHeadBytes), good.size() - 1).verdict,
+              BmpHeadCheck::Verdict::NotSound);
+}
+
 } // namespace
 
 // The size rule admits pictures up to MaxBitmapBytes decoded; one past Qt's own default

@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <gtest/gtest.h>
 #include <set>
@@ -69,6 +71,37 @@ TEST(BmpSuite, GoodLoadBadRefusedNoneCrashes) {
             EXPECT_TRUE(image.isNull());
         }
     }
+}
+
+// The check of a picture's first bytes and file size gives the whole check's verdict and size
+// wherever it gives one.
+TEST(BmpSuite, HeadCheckAgreesWithTheWholeCheck) {
+    const QDir suite(QStringLiteral(KIKI_BMPSUITE));
+    if (!suite.exists()) {
+        GTEST_SKIP() << "The BMP suite is not at " << suite.path().toStdString();
+    }
+    using kiki::panel::BmpHeadCheck;
+    int decided = 0;
+    for (const char* part : {"g", "q", "b"}) {
+        for (const QString& path : filesIn(suite.filePath(QString::fromLatin1(part)))) {
+            SCOPED_TRACE(path.toStdString());
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            const QByteArray bytes = f.readAll();
+            const std::optional<QSize> whole = kiki::panel::soundBmpSize(bytes);
+            const BmpHeadCheck head =
+                kiki::panel::checkBmpHead(bytes.left(kiki::panel::BmpHeadBytes), bytes.size());
+            if (head.verdict == BmpHeadCheck::Verdict::NeedsWhole) {
+                continue;
+            }
+            ++decided;
+            EXPECT_EQ(head.verdict == BmpHeadCheck::Verdict::Sound, whole.has_value());
+            if (whole) {
+                EXPECT_EQ(head.size, *whole);
+            }
+        }
+    }
+    EXPECT_GE(decided, 40);
 }
 
 } // namespace
