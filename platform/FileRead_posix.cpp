@@ -1,5 +1,7 @@
 #include "FileRead.h"
 
+#include "FileCompare.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -55,27 +57,6 @@ struct Fd {
         }
     }
 };
-
-// Compares two open files of the same size, read side by side.
-Compared compareOpenFiles(int fa, int fb) {
-    // Pieces that stay in the processor's cache between the read and the comparison.
-    constexpr size_t Piece = 128 * 1024;
-    std::vector<char> pa(Piece);
-    std::vector<char> pb(Piece);
-    for (;;) {
-        const ssize_t na = readFull(fa, pa.data(), Piece);
-        const ssize_t nb = readFull(fb, pb.data(), Piece);
-        if (na < 0 || nb < 0) {
-            return Compared::Unreadable;
-        }
-        if (na != nb || std::memcmp(pa.data(), pb.data(), static_cast<size_t>(na)) != 0) {
-            return Compared::Different;
-        }
-        if (na == 0) {
-            return Compared::Same;
-        }
-    }
-}
 
 // Comparisons already made, by what the system says of the two files: device, inode, size,
 // modification and status-change times. Any write to a file changes its status-change time
@@ -136,12 +117,6 @@ CompareMemory& compareMemory() {
 }
 
 } // namespace
-
-ReadResult readRegularFile(const std::filesystem::path& path, int64_t maxBytes) {
-    ReadResult r;
-    r.status = readRegularFile(path, maxBytes, r.bytes);
-    return r;
-}
 
 ReadStatus readRegularFile(const std::filesystem::path& path, int64_t maxBytes, QByteArray& bytes) {
     ReadStatus status = ReadStatus::Missing;
@@ -241,7 +216,9 @@ Compared compareRegularFiles(const std::filesystem::path& a, const std::filesyst
     if (const std::optional<Compared> known = compareMemory().find(key)) {
         return *known;
     }
-    const Compared result = compareOpenFiles(fa.fd, fb.fd);
+    const Compared result =
+        comparePieces([&fa](char* to, size_t n) { return readFull(fa.fd, to, n); },
+                      [&fb](char* to, size_t n) { return readFull(fb.fd, to, n); });
     if (result != Compared::Unreadable && CompareMemory::settled(sa, sb)) {
         compareMemory().remember(key, result);
     }

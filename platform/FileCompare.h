@@ -1,0 +1,32 @@
+#pragma once
+// The comparison of two open files of one size, shared by the per-system file readers.
+#include "FileRead.h"
+
+#include <cstring>
+#include <vector>
+
+namespace kiki::files {
+
+// readA and readB read up to n bytes into a buffer, fewer only at the end of the file, and
+// give -1 on a read error. The files are read side by side in pieces that stay in the
+// processor's cache between the read and the comparison, up to the first difference.
+template <typename ReadA, typename ReadB> Compared comparePieces(ReadA readA, ReadB readB) {
+    constexpr size_t Piece = 128 * 1024;
+    std::vector<char> pa(Piece);
+    std::vector<char> pb(Piece);
+    for (;;) {
+        const auto na = readA(pa.data(), Piece);
+        const auto nb = readB(pb.data(), Piece);
+        if (na < 0 || nb < 0) {
+            return Compared::Unreadable;
+        }
+        if (na != nb || std::memcmp(pa.data(), pb.data(), static_cast<size_t>(na)) != 0) {
+            return Compared::Different;
+        }
+        if (na == 0) {
+            return Compared::Same;
+        }
+    }
+}
+
+} // namespace kiki::files
