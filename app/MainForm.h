@@ -1,19 +1,14 @@
 #pragma once
-// The main window: the existing-panel list with its preview, the new-panel tab, the
-// settings group with the two COM port numbers (locked until unlocked with SHIFT held down)
-// and the exit button. Opening a panel shows the panel editor modally.
+// The main window: two tabs (新規作成, NewPanelPage; 既存ファイル, PanelListPage), the settings
+// group with the two COM port numbers (PortSettingsGroup) and its lock button, and 終了. The
+// window wires its parts, owns start-up and closing, and opens panels: from the list, after
+// a creation, by path or handed over by another start, in the panel editor, modally.
 #include <QMainWindow>
 #include <QStringList>
 #include <memory>
 
-class QLineEdit;
-
 namespace kiki::panel {
 class CPanelTable;
-}
-
-namespace kiki::app {
-class PanelProblemMarker;
 }
 
 namespace Ui {
@@ -27,13 +22,6 @@ public:
     explicit TMainPanelFm(QWidget* parent = nullptr);
     ~TMainPanelFm() override;
 
-    // Reads the two port numbers from the settings store into OptionMdl.
-    void LoadSettings();
-    // Writes the two port numbers of OptionMdl to the settings store.
-    void SaveSettings();
-    // The key filter of the port edits. key is the typed character; it comes back as 0
-    // when the edit must not receive it.
-    void FilterPortKey(QLineEdit* edit, QChar& key);
     // Opens the panel 機器操作<identifier>.tbl of the work folder: reads its table file,
     // checks its bitmap and shows the panel editor until it closes. Failures are shown.
     void OpenPanel(char identifier);
@@ -49,24 +37,12 @@ protected:
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FormCreate();
     void FormShow();
     void FormClose();
     void CancelButtonClick();
-    void Button1Click();
-    void TestRimoconClick();
-    void TabSheet2Show();
-    void UpdateListClick();
-    // Writes the panels of the work folder as one web page and opens it in the browser.
-    void SiteExportButtonClick();
-    void FileListBoxChange();
-    void OpenButtonClick();
-    void FileNameExit();
-    void OK_ButtonClick();
-    void RefreshFileList();
     // Locks, reads and checks the table file at path, then shows the panel editor.
     void OpenPanelFile(const QString& path);
     // Shows the panel editor on a table that has been read and checked, then lists the
@@ -75,15 +51,10 @@ private:
     void OpenPendingPath();
 
     std::unique_ptr<Ui::TMainPanelFm> ui;
-    // Marks the listed panels' problems once a background check of them is done.
-    kiki::app::PanelProblemMarker* problemMarker_ = nullptr;
     // The store is read at the first show only, and written at close only after that read,
     // so a window closed before it was ever shown cannot overwrite the stored ports with 0.
     bool settingsLoaded_ = false;
     bool settingsSaved_ = false;
-    // The bitmap name last proposed for an identifier; while the edit still holds it, a
-    // new identifier gets its own name.
-    QString proposedBitmapName_;
     // Paths handed over by other starts, in the order they came, waiting until no window
     // waits for the user.
     QStringList pendingPaths_;
