@@ -2,8 +2,11 @@
 // same run:
 //   typical-open   開く in the panel list to the painted panel editor (1920 x 1080, 8 x 6
 //                  cells, every cell learned with three codes)
-//   typical-save   保存 in the editor to both files written and published
-//   plain-write    the same four files written and flushed by plain code, for scale
+//   typical-save-command  保存 in the editor after a cell's command was cleared (Delete), published
+//   typical-save-label    保存 after a label was written (文字列入力), published
+//   plain-write    the four files of a save (table file and bitmap, work and publish folders)
+//                  written and flushed by plain code, for scale
+//   plain-write-table     the two table files alone, the same way
 //   largest-open   開く to the painted editor on the largest panel accepted: 8 MiB of table,
 //                  24 columns, a bitmap at the decoded-size limit (see writeLargestPanel)
 //   largest-parts  reading that table's bytes and decoding that bitmap alone, for scale
@@ -35,6 +38,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
@@ -245,7 +250,23 @@ int openCase(const QString& id, const char* name) {
 }
 
 // 保存 in the editor with publishing answered yes, timed from the click to its return.
-int typicalSave() {
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A key press on the widget with the keyboard focus.
+void pressKey(Qt::Key key) {
+    QWidget* target = QApplication::focusWidget();
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    QApplication::sendEvent(target, &release);
+}
+
+// 保存 in the editor on the typical panel after an edit, published; the median time.
+// The file the edit must change (the table file or the bitmap) is checked after each save.
+int saveCase(const char* name, const QString& changedFile, const std::function<void(int)>& edit) {
     Home home;
     writeTypicalPanel(folders::workFolder());
     ScriptedMessageBox boxes(MessageBox::Answer::Yes);
@@ -253,8 +274,11 @@ int typicalSave() {
     std::vector<double> times;
     for (int i = 0; i < Repeats; ++i) {
         window.select(QFileInfo(tablePath(folders::workFolder(), QStringLiteral("A"))).fileName());
+        const QString changed = QDir(folders::workFolder()).filePath(changedFile);
+        const QByteArray before = readAll(changed);
         double ms = -1;
         window.open([&](QDialog* editor) {
+            edit(i);
             auto* save = editor->findChild<QPushButton*>(QStringLiteral("SaveButton"));
             QElapsedTimer clock;
             clock.start();
@@ -263,12 +287,76 @@ int typicalSave() {
         });
         if (ms < 0 ||
             !QFileInfo::exists(tablePath(folders::publishFolder(), QStringLiteral("A")))) {
-            std::fprintf(stderr, "typical-save: nothing was published\n");
+            std::fprintf(stderr, "%s: nothing was published\n", name);
+            return 1;
+        }
+        if (readAll(changed) == before) {
+            std::fprintf(stderr, "%s: the edit did not reach %s\n", name, qPrintable(changedFile));
             return 1;
         }
         times.push_back(ms);
     }
-    report("typical-save", median(times));
+    report(name, median(times));
+    return 0;
+}
+
+// A command changed: the cell i along is cleared (Delete) before 保存.
+int typicalSaveCommand() {
+    return saveCase("typical-save-command",
+                    QFileInfo(tablePath(folders::workFolder(), QStringLiteral("A"))).fileName(),
+                    [](int i) {
+                        for (int k = 0; k < i; ++k) {
+                            pressKey(Qt::Key_Right);
+                        }
+                        pressKey(Qt::Key_Delete);
+                    });
+}
+
+// A label written (the menu key, 文字列入力, OK) before 保存.
+int typicalSaveLabel() {
+    return saveCase("typical-save-label", QStringLiteral("typical.bmp"), [](int i) {
+        QTimer::singleShot(0, [i] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            auto* text =
+                dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("VString")) : nullptr;
+            if (!text) {
+                return;
+            }
+            text->setText(QStringLiteral("L%1").arg(i));
+            dialog->findChild<QPushButton*>(QStringLiteral("Button1"))->click();
+        });
+        pressKey(Qt::Key_Menu);
+    });
+}
+
+// The table file alone, written twice (work and publish folders) and flushed, for scale
+// against a save that changed commands only.
+int plainWriteTable() {
+    Home home;
+    writeTypicalPanel(folders::workFolder());
+    panel::CPanelTable table;
+    ScriptedMessageBox boxes(MessageBox::Answer::Yes);
+    table.ReadTable(folders::toPath(tablePath(folders::workFolder(), QStringLiteral("A"))));
+    const std::string text = *table.TableText();
+    QTemporaryDir out;
+    std::vector<double> times;
+    for (int i = 0; i < Repeats; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        for (int copy = 0; copy < 2; ++copy) {
+            const std::string path =
+                QFile::encodeName(out.filePath(QString::number(copy))).toStdString();
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd < 0 ||
+                ::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+                return 1;
+            }
+            ::fsync(fd);
+            ::close(fd);
+        }
+        times.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+    }
+    report("plain-write-table", median(times));
     return 0;
 }
 
@@ -440,7 +528,9 @@ int listParts() {
 
 const std::map<std::string, std::function<int()>> Cases{
     {"typical-open", [] { return openCase(QStringLiteral("A"), "typical-open"); }},
-    {"typical-save", typicalSave},
+    {"typical-save-command", typicalSaveCommand},
+    {"typical-save-label", typicalSaveLabel},
+    {"plain-write-table", plainWriteTable},
     {"plain-write", plainWrite},
     {"largest-open", [] { return openCase(QStringLiteral("Z"), "largest-open"); }},
     {"largest-parts", largestParts},
@@ -521,8 +611,10 @@ int main(int argc, char** argv) {
     }
     std::printf("\n");
     ratio("typical open to the painted editor, ms", f["typical-open"], 50, "<= 50 ms");
-    ratio("save / plain write and flush of the same bytes", f["typical-save"] / f["plain-write"], 2,
-          "<= 2");
+    ratio("save after a command / plain write and flush of the table files",
+          f["typical-save-command"] / f["plain-write-table"], 1.3, "<= 1.3");
+    ratio("save after a label / plain write and flush of both files",
+          f["typical-save-label"] / f["plain-write"], 2, "<= 2");
     ratio("largest open / (table read + bitmap decode alone)",
           f["largest-open"] / (f["largest-table-read"] + f["largest-bitmap-decode"]), 2, "<= 2");
     ratio("list refresh of 1,000 panels, ms", f["list-refresh"], 100, "<= 100 ms");

@@ -272,8 +272,24 @@ void TPanelEditFm::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
+bool TPanelEditFm::IsPictureModified() const {
+    const int clean = Undo.cleanIndex();
+    if (clean < 0) {
+        return true;
+    }
+    const int from = std::min(clean, Undo.index());
+    const int to = std::max(clean, Undo.index());
+    for (int i = from; i < to; ++i) {
+        if (dynamic_cast<const kiki::editor::LabelChange*>(Undo.command(i))) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool TPanelEditFm::Save() {
-    if (!Table->WriteTable(this, PanelImage)) {
+    // A save after commands alone rewrites the table file alone.
+    if (!Table->WriteTable(this, PanelImage, IsPictureModified())) {
         return false; // the failure has been shown; the work stays here, unsaved
     }
     Undo.setClean();

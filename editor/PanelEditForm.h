@@ -34,6 +34,9 @@ public:
     // The panel differs from its last successful save by a step of the undo stack: a
     // registration in the command editor, a label, a paste or a cleared cell.
     bool IsModified() const { return !Undo.isClean(); }
+    // Whether the picture differs from the one last read or saved: a label step lies between
+    // the saved state and this one (or the saved state is out of the undo history's reach).
+    bool IsPictureModified() const;
     QUndoStack& UndoStack() { return Undo; }
     // The cell a click acts on: the one last highlighted, cell 0 before the pointer has
     // moved; -1 when the pointer last moved outside the grid.

@@ -203,11 +203,17 @@ std::optional<QByteArray> currentContent(const QString& path) {
 } // namespace
 
 bool writeFileAtomically(const QString& path, QByteArrayView data, QString* error) {
-    QSaveFile file(path);
-    if (!writeTemporary(file, data, error)) {
+    return writeFile({path, data}, Replace::ByRename, error);
+}
+
+bool writeFile(const FileContent& content, Replace how, QString* error) {
+    QSaveFile file(content.path);
+    if (!writeTemporary(file, content.data, error)) {
         return false;
     }
-    return replaceTarget(file, {path, data}, Replace::ByRename, std::nullopt, error);
+    const std::optional<QByteArray> old =
+        how == Replace::ByRenameOrInPlace ? currentContent(content.path) : std::nullopt;
+    return replaceTarget(file, content, how, old, error);
 }
 
 bool writeFilePair(const FileContent& first, const FileContent& second, Replace how, QString* error,

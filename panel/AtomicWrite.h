@@ -32,6 +32,9 @@ enum class Replace {
                        // the target open without delete sharing), by writing into it
 };
 
+// Writes one file as writeFileAtomically does, replacing its target as `how` says.
+bool writeFile(const FileContent& content, Replace how, QString* error = nullptr);
+
 // Writes two files that belong together (a panel's bitmap and table file) so that both are
 // replaced or neither: both go to temporary files first and replace their targets only when
 // both are complete; when the second cannot replace its target, the first target gets its

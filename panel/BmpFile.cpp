@@ -1,10 +1,10 @@
 #include "BmpFile.h"
 
+#include "CPanelTable.h"
 #include "FileRead.h"
 #include "Folders.h"
 
 #include <QBuffer>
-#include <QCryptographicHash>
 #include <QImageReader>
 #include <QImageWriter>
 #include <algorithm>
@@ -317,15 +317,13 @@ QByteArray bmpFileBytes(const QImage& picture) {
     return bytes;
 }
 
-QImage readBmpFile(const QString& path, QByteArray* sha256) {
+QImage readBmpFile(const QString& path, QByteArray* digest) {
     // A folder, a FIFO, a device or a file far larger than any panel picture is not read,
     // and nothing waits on it.
     const files::ReadResult file =
         files::readRegularFile(folders::toPath(path), MaxBitmapFileBytes);
-    if (sha256) {
-        *sha256 = file.status == files::ReadStatus::Ok
-                      ? QCryptographicHash::hash(file.bytes, QCryptographicHash::Sha256)
-                      : QByteArray();
+    if (digest) {
+        *digest = file.status == files::ReadStatus::Ok ? contentDigest(file.bytes) : QByteArray();
     }
     if (file.status != files::ReadStatus::Ok) {
         return {};

@@ -38,9 +38,9 @@ QImage readBmpData(QByteArrayView data);
 
 // The picture of a BMP file, or a null image when the path is missing, no regular file
 // (a folder, a FIFO: never waited on), unreadable, or not a sound BMP (whatever its name
-// says). sha256, when given, gets the digest of the file's bytes as read (empty when none
-// were), for telling later whether someone else has written the file.
-QImage readBmpFile(const QString& path, QByteArray* sha256 = nullptr);
+// says). digest, when given, gets the contentDigest of the file's bytes as read (empty when
+// none were), for telling later whether someone else has written the file.
+QImage readBmpFile(const QString& path, QByteArray* digest = nullptr);
 
 // The bytes of a 24-bit uncompressed BMP file holding the picture; empty when the picture
 // is null or cannot be encoded. Every panel bitmap this program writes goes through here.

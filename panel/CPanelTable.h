@@ -48,6 +48,10 @@ struct TableReadNotes {
     std::set<std::string> keysWithLines;
 };
 
+// The digest by which a file read or written earlier is told apart from what is on disk now:
+// BLAKE2b-256, four times as fast as SHA-256 here on a panel's megabytes of bitmap.
+QByteArray contentDigest(QByteArrayView bytes);
+
 class CPanelTable {
 public:
     std::filesystem::path Folder;    // folder of the table file
@@ -59,7 +63,7 @@ public:
     int32_t Rows = 0;
     std::vector<CButtonInfo> Buttons; // Columns x Rows cells, row-major
     std::string OtherRemoconData;     // carried lines, each ended by "\n"; never blank
-    // SHA-256 of the table file as ReadTable read it or WriteTable last wrote it; empty when
+    // contentDigest of the table file as ReadTable read it or WriteTable last wrote it; empty when
     // the table did not come from a file. A file that no longer matches it was changed by
     // someone else, and writing over it is asked first.
     QByteArray DiskDigest;
@@ -88,11 +92,15 @@ public:
     int ExternalProgramCount() const;
 
     // Saves the picture as the bitmap in the work folder and the table file at TablePath,
-    // both replaced atomically, then offers to publish them. A file whose name differs only
-    // in letter case is replaced, as on Windows, rather than joined by a second one. True
-    // when the work-folder files were written; every failure is shown to the user and
-    // leaves the table as it was. Only the key letters of the external-program cells change.
-    bool WriteTable(QWidget* owner, const QImage& picture);
+    // both replaced atomically (both or neither), then offers to publish them. Only a file
+    // whose bytes change is written: pictureChanged false says the picture is the one last
+    // read or saved, and its bitmap is then neither encoded nor rewritten (unless the file has
+    // gone); a published copy that already holds the work file's bytes is left untouched. A
+    // file whose name differs only in letter case is replaced, as on Windows, rather than
+    // joined by a second one. True when the work-folder files hold the panel; every failure
+    // is shown to the user and leaves the table as it was. Only the key letters of the
+    // external-program cells change.
+    bool WriteTable(QWidget* owner, const QImage& picture, bool pictureChanged = true);
     // What publishing this panel with picture would change in the publish folder, in words
     // for the question before it.
     QString publishedChanges(const QString& publishFolder, const QImage& picture) const;

@@ -8,7 +8,6 @@
 #include "MessageBox.h"
 #include "PanelTexts.h"
 
-#include <QCryptographicHash>
 #include <QStringList>
 
 #include <algorithm>
@@ -192,7 +191,7 @@ QString CPanelTable::ReadTable(const std::filesystem::path& path, QWidget* paren
     if (file.status != files::ReadStatus::Ok) {
         return tableFaultText();
     }
-    DiskDigest = QCryptographicHash::hash(file.bytes, QCryptographicHash::Sha256);
+    DiskDigest = contentDigest(file.bytes);
     return ReadTableData(
         path, std::string_view(file.bytes.constData(), static_cast<size_t>(file.bytes.size())),
         parent);

@@ -11,6 +11,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <algorithm>
 #include <bitset>
@@ -75,10 +76,6 @@ private:
 
 QString withReason(const QString& text, const QString& reason) {
     return reason.isEmpty() ? text : text + u'\n' + reason;
-}
-
-QByteArray digestOf(QByteArrayView bytes) {
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
 }
 
 } // namespace
@@ -226,7 +223,7 @@ QString CPanelTable::publishedChanges(const QString& publish, const QImage& pict
     return publishDetails(&published, publishedPicture, *this, picture);
 }
 
-bool CPanelTable::WriteTable(QWidget* owner, const QImage& picture) {
+bool CPanelTable::WriteTable(QWidget* owner, const QImage& picture, bool pictureChanged) {
     const QString caption = QStringLiteral(u"警告");
     const QString tablePath = folders::fromPath(TablePath);
     if (ExternalProgramCount() > MaxExternalPrograms) {
@@ -258,41 +255,79 @@ bool CPanelTable::WriteTable(QWidget* owner, const QImage& picture) {
     // A file that differs only in letter case is the same file on Windows: it is replaced,
     // not joined by a second one.
     const QString bitmapPath = folders::findIgnoringCase(work, bitmapName);
-    // Another program (or another copy of this one) may have written the table file or the
-    // bitmap since they were read: its work is not overwritten without a question.
-    const auto changedOnDisk = [](const QString& path, const QByteArray& digest, int64_t maxBytes) {
-        if (digest.isEmpty()) {
-            return false;
+    // Only a file whose bytes change is written: a command changes the table file alone, a
+    // label the bitmap alone. What is on disk now tells whether the bytes change, and whether
+    // another program (or another copy of this one) has written the file since it was read:
+    // its work is not overwritten without a question.
+    struct Target {
+        QString path;
+        QByteArrayView bytes;
+        QByteArray& digest;
+        int64_t maxBytes;
+        QString what;
+        bool write = false;
+    };
+    // An unchanged picture is neither encoded nor compared: its file stays as it is, unless
+    // it has gone.
+    const bool encode = pictureChanged || !QFileInfo(bitmapPath).isFile();
+    const QByteArray bmp = encode ? bmpFileBytes(picture) : QByteArray();
+    if (encode && bmp.isEmpty()) {
+        MessageBox::warning(
+            owner,
+            QStringLiteral(u"ビットマップファイル「%"
+                           u"1」を保存できませんでした。（どちらのファイルも前のままです）")
+                .arg(bitmapPath),
+            caption);
+        return false;
+    }
+    Target targets[] = {
+        {tablePath, QByteArrayView(text->data(), static_cast<qsizetype>(text->size())), DiskDigest,
+         int64_t{MaxTableFileBytes}, QStringLiteral(u"テーブルファイル"), true},
+        {bitmapPath, bmp, BitmapDiskDigest, int64_t{MaxBitmapFileBytes},
+         QStringLiteral(u"ビットマップファイル"), encode},
+    };
+    for (Target& t : targets) {
+        if (!t.write) {
+            continue;
         }
-        const files::ReadResult onDisk = files::readRegularFile(folders::toPath(path), maxBytes);
+        const files::ReadResult onDisk =
+            files::readRegularFile(folders::toPath(t.path), t.maxBytes);
+        if (onDisk.status == files::ReadStatus::Ok && onDisk.bytes == t.bytes) {
+            t.write = false;
+            continue;
+        }
         // Only another file's content is asked about; a place that cannot be written to (a
         // folder, say) fails below and is reported.
-        return onDisk.status == files::ReadStatus::TooLarge ||
-               (onDisk.status == files::ReadStatus::Ok && digestOf(onDisk.bytes) != digest);
-    };
-    for (const auto& [path, digest, maxBytes, what] :
-         {std::tuple{tablePath, DiskDigest, int64_t{MaxTableFileBytes},
-                     QStringLiteral(u"テーブルファイル")},
-          std::tuple{bitmapPath, BitmapDiskDigest, int64_t{MaxBitmapFileBytes},
-                     QStringLiteral(u"ビットマップファイル")}}) {
-        if (changedOnDisk(path, digest, maxBytes) &&
+        const bool changedOnDisk =
+            !t.digest.isEmpty() &&
+            (onDisk.status == files::ReadStatus::TooLarge ||
+             (onDisk.status == files::ReadStatus::Ok && contentDigest(onDisk.bytes) != t.digest));
+        if (changedOnDisk &&
             !MessageBox::question(owner,
                                   QStringLiteral(u"%1「%2」は、このパネルを開いた後に"
                                                  u"ほかのプログラムで書き換えられています。\n"
                                                  u"上書きして良いですか？")
-                                      .arg(what, path),
+                                      .arg(t.what, t.path),
                                   QStringLiteral(u"注意"))) {
             return false;
         }
     }
-    const QByteArray bmp = bmpFileBytes(picture);
+    const Target& table = targets[0];
+    const Target& bitmap = targets[1];
     QString reason;
     QString failed;
     // Both files or neither: a bitmap without its table file (or the other way round) would
     // be a panel that no longer matches itself.
-    if (bmp.isEmpty() || !QDir().mkpath(work) ||
-        !writeFilePair({bitmapPath, bmp}, {tablePath, *text}, Replace::ByRename, &reason,
-                       &failed)) {
+    bool written = QDir().mkpath(work);
+    if (written && bitmap.write && table.write) {
+        written = writeFilePair({bitmapPath, bmp}, {tablePath, table.bytes}, Replace::ByRename,
+                                &reason, &failed);
+    } else if (written && (bitmap.write || table.write)) {
+        const Target& one = bitmap.write ? bitmap : table;
+        written = writeFile({one.path, one.bytes}, Replace::ByRename, &reason);
+        failed = one.path;
+    }
+    if (!written) {
         const QString what =
             failed == tablePath
                 ? QStringLiteral(u"テーブルファイル「%1」を書き込めませんでした。").arg(tablePath)
@@ -303,8 +338,10 @@ bool CPanelTable::WriteTable(QWidget* owner, const QImage& picture) {
             caption);
         return false;
     }
-    DiskDigest = digestOf(QByteArray::fromStdString(*text));
-    BitmapDiskDigest = digestOf(bmp);
+    DiskDigest = contentDigest(table.bytes);
+    if (encode) {
+        BitmapDiskDigest = contentDigest(bmp);
+    }
     for (size_t i = 0; i < Buttons.size(); ++i) {
         Buttons[i].SetCode(newCodes[i], static_cast<int32_t>(i));
     }
@@ -325,9 +362,40 @@ bool CPanelTable::WriteTable(QWidget* owner, const QImage& picture) {
     const QString tableTarget =
         folders::findIgnoringCase(publish, folders::fromPath(TablePath.filename()));
     const QString bitmapTarget = folders::findIgnoringCase(publish, bitmapName);
+    // A published copy that already holds the work file's bytes is left as it is (the host
+    // sees no new file time). An unchanged picture's bytes come from its work file.
+    const bool tableDiffers =
+        files::compareRegularFiles(TablePath, folders::toPath(tableTarget), MaxTableFileBytes) !=
+        files::Compared::Same;
+    const bool bitmapDiffers =
+        files::compareRegularFiles(folders::toPath(bitmapPath), folders::toPath(bitmapTarget),
+                                   MaxBitmapFileBytes) != files::Compared::Same;
+    QByteArray bitmapBytes = bmp;
+    if (bitmapDiffers && !encode) {
+        const files::ReadResult r =
+            files::readRegularFile(folders::toPath(bitmapPath), MaxBitmapFileBytes);
+        if (r.status != files::ReadStatus::Ok) {
+            MessageBox::warning(
+                owner,
+                QStringLiteral(u"ビットマップファイルを「%1」にコピーできませんでした。"
+                               u"（反映先のファイルは前のままです）")
+                    .arg(bitmapTarget),
+                caption);
+            return true;
+        }
+        bitmapBytes = r.bytes;
+    }
     // The host may hold its copies open: a refused rename falls back to writing in place.
-    if (!writeFilePair({tableTarget, *text}, {bitmapTarget, bmp}, Replace::ByRenameOrInPlace,
-                       &reason, &failed)) {
+    bool published = true;
+    if (tableDiffers && bitmapDiffers) {
+        published = writeFilePair({tableTarget, table.bytes}, {bitmapTarget, bitmapBytes},
+                                  Replace::ByRenameOrInPlace, &reason, &failed);
+    } else if (tableDiffers || bitmapDiffers) {
+        failed = tableDiffers ? tableTarget : bitmapTarget;
+        published = writeFile({failed, tableDiffers ? table.bytes : QByteArrayView(bitmapBytes)},
+                              Replace::ByRenameOrInPlace, &reason);
+    }
+    if (!published) {
         const QString what =
             failed == bitmapTarget
                 ? QStringLiteral(u"ビットマップファイルを「%1」にコピーできませんでした。")
@@ -339,6 +407,10 @@ bool CPanelTable::WriteTable(QWidget* owner, const QImage& picture) {
             caption);
     }
     return true;
+}
+
+QByteArray contentDigest(QByteArrayView bytes) {
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Blake2b_256);
 }
 
 } // namespace kiki::panel

@@ -1,5 +1,6 @@
 // The main window's existing panels: the list and its mask, refresh, preview and opening.
 #include "GuiTestSupport.h"
+#include "InputStrForm.h"
 #include "MainForm.h"
 #include "MessageBox.h"
 #include "OptionModule.h"
@@ -12,6 +13,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QLockFile>
 #include <QProcess>
@@ -433,8 +435,16 @@ private slots:
         bool stayedOpen = false;
         bool bitmapLocked = false;
         select(QStringLiteral(u"機器操作G.tbl"));
+        bool labelled = false;
         const auto editor = ModalAction::on<TPanelEditFm>([&](TPanelEditFm* e) {
             bitmapLocked = QFile::exists(workFile(QStringLiteral("grid.bmp.lock")));
+            // A label: the picture changes, so 保存 has a bitmap to write.
+            const auto label = ModalAction::on<TInputStringFm>([](TInputStringFm* d) {
+                kiki::test::typeText(d->VString(), QStringLiteral("X"));
+                kiki::test::clickButton(d, "Button1");
+            });
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Menu);
+            labelled = label->ran();
             kiki::test::writeWorkFile(QStringLiteral("grid.bmp"), theirs);
             messages->queueAnswer(kiki::MessageBox::Answer::No);
             kiki::test::clickButton(e, "SaveQuit");
@@ -446,6 +456,7 @@ private slots:
         });
         kiki::test::clickButton(form.get(), "OpenButton");
         QVERIFY(editor->ran());
+        QVERIFY(labelled);
         QVERIFY(bitmapLocked);
         QVERIFY(stayedOpen);
         QCOMPARE(afterNo, theirs);

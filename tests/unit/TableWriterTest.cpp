@@ -7,12 +7,14 @@
 #include "PanelTexts.h"
 #include "TableFixture.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace kiki;
@@ -316,6 +318,99 @@ TEST_F(WriteTableTest, TooManyExternalProgramsAreRefusedBeforeAnythingIsWritten)
     EXPECT_FALSE(std::filesystem::exists(work(QStringLiteral("b.bmp"))));
     EXPECT_EQ(codes(), before);
     EXPECT_FALSE(table.TableText().has_value());
+}
+
+// A save writes only the files whose bytes change, in the work folder and when publishing:
+// a command alone rewrites the table files, a label alone the bitmaps, nothing changed
+// nothing. The files left alone keep their times (the host sees no new file).
+TEST_F(WriteTableTest, OnlyTheFilesWhoseBytesChangeAreWritten) {
+    load(smallPanel());
+    boxes.queueAnswer(MessageBox::Answer::Yes);
+    ASSERT_TRUE(table.WriteTable(nullptr, picture));
+    const QString files[] = {folders::fromPath(table.TablePath),
+                             folders::fromPath(work(QStringLiteral("p.bmp"))),
+                             folders::fromPath(published(QStringLiteral(u"機器操作A.tbl"))),
+                             folders::fromPath(published(QStringLiteral("p.bmp")))};
+    const QDateTime past = QDateTime::currentDateTimeUtc().addDays(-3);
+    // Sets every file's time back; afterwards, which files were written since.
+    const auto ageAll = [&] {
+        for (const QString& f : files) {
+            QFile file(f);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.setFileTime(past, QFileDevice::FileModificationTime));
+        }
+    };
+    const auto writtenSince = [&] {
+        std::vector<bool> written;
+        for (const QString& f : files) {
+            written.push_back(QFileInfo(f).lastModified().toUTC() != past);
+        }
+        return written;
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> edit;
+        bool pictureChanged;
+        std::vector<bool> written; // work table, work bitmap, published table, bitmap
+    };
+    const Step steps[] = {
+        {"nothing changed", [] {}, true, {false, false, false, false}},
+        {"nothing changed, the picture as saved", [] {}, false, {false, false, false, false}},
+        {"a command",
+         [&] {
+             table.Buttons[1].PutCode({'G', '3', ' ', ' '});
+         },
+         false,
+         {true, false, true, false}},
+        {"a label",
+         [&] { picture.setPixel(3, 3, qRgb(1, 2, 3)); },
+         true,
+         {false, true, false, true}},
+        {"both",
+         [&] {
+             table.Buttons[1].PutCode({'Q', ' ', ' ', ' '});
+             picture.setPixel(4, 4, qRgb(1, 2, 3));
+         },
+         true,
+         {true, true, true, true}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        ageAll();
+        step.edit();
+        boxes.clear();
+        boxes.queueAnswer(MessageBox::Answer::Yes);
+        ASSERT_TRUE(table.WriteTable(nullptr, picture, step.pictureChanged));
+        EXPECT_EQ(writtenSince(), step.written);
+        EXPECT_EQ(boxes.texts(), std::vector<QString>{PublishQuestion});
+        // Whatever was left alone, both folders hold the panel as it is now.
+        EXPECT_EQ(readFile(published(QStringLiteral(u"機器操作A.tbl"))), readFile(table.TablePath));
+        EXPECT_EQ(readFile(table.TablePath), *table.TableText());
+        EXPECT_EQ(readFile(published(QStringLiteral("p.bmp"))),
+                  readFile(work(QStringLiteral("p.bmp"))));
+        const QImage back = readBmpFile(folders::fromPath(work(QStringLiteral("p.bmp"))));
+        EXPECT_EQ(back.convertToFormat(QImage::Format_RGB32), picture);
+    }
+
+    // A picture as saved whose bitmap has gone is written again; another program's bitmap
+    // is neither asked about nor overwritten while this picture has not changed.
+    ASSERT_TRUE(QFile::remove(files[1]));
+    ASSERT_TRUE(table.WriteTable(nullptr, picture, false));
+    EXPECT_EQ(readBmpFile(files[1]).convertToFormat(QImage::Format_RGB32), picture);
+    QImage other = picture;
+    other.fill(Qt::black);
+    const QByteArray theirs = bmpFileBytes(other);
+    {
+        QFile f(files[1]);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(theirs);
+    }
+    boxes.clear();
+    table.Buttons[1].PutCode({'G', '4', ' ', ' '});
+    ASSERT_TRUE(table.WriteTable(nullptr, picture, false));
+    EXPECT_EQ(boxes.texts(), std::vector<QString>{PublishQuestion});
+    EXPECT_EQ(QByteArray::fromStdString(readFile(work(QStringLiteral("p.bmp")))), theirs);
+    EXPECT_NE(readFile(table.TablePath).find("G4  "), std::string::npos);
 }
 
 // A write that stops after some bytes (a full disk) leaves the old files whole, says so,
@@ -629,7 +724,9 @@ TEST_F(WriteTableTest, UnusablePlacesAreReported) {
     picture.fill(Qt::magenta);
     boxes.clear();
     boxes.queueAnswer(MessageBox::Answer::Yes);
-    injectWriteFault(3, 60); // bitmap, table, published table, then the published bitmap
+    // Only the bitmap changed: the work bitmap, then the published one (the table files
+    // already hold their bytes and are not written).
+    injectWriteFault(1, 60);
     EXPECT_TRUE(table.WriteTable(nullptr, picture));
     ASSERT_EQ(boxes.shown().size(), 2u);
     EXPECT_TRUE(boxes.shown()[1].text.contains(QStringLiteral("p.bmp")));
