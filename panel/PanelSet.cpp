@@ -1,5 +1,5 @@
-// Lint and map of the panels of a folder. Every file is read at most once: a table file,
-// each distinct bitmap, each published copy; the folders are listed once each.
+// Lint of the panels of a folder and the switches the map draws. Every file is read at most once: a
+// table file, each distinct bitmap, each published copy; the folders are listed once each.
 #include "PanelSet.h"
 
 #include "BmpFile.h"
@@ -14,17 +14,12 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
-#include <QStringDecoder>
 #include <QStringList>
 
 #include <algorithm>
 #include <atomic>
 #include <map>
 #include <set>
-
-#ifndef _WIN32
-#include <dirent.h>
-#endif
 
 namespace kiki::panel {
 namespace {
@@ -37,32 +32,6 @@ constexpr qsizetype LearnedCodeDigits = 480;
 
 // How many of the other panels sharing a bitmap are named in each one's problem.
 constexpr qsizetype SharedNamesShown = 3;
-
-// The names of folder's entries that are not UTF-8. Qt leaves them out of its listings, so
-// the folder is read once more as bytes. Windows names are UTF-16: there are none.
-std::vector<QByteArray> undecodableNames(const QString& folder) {
-    std::vector<QByteArray> out;
-#ifndef _WIN32
-    DIR* d = ::opendir(QFile::encodeName(folder).constData());
-    if (!d) {
-        return out;
-    }
-    while (const dirent* e = ::readdir(d)) {
-        const QByteArray name(e->d_name);
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString decoded = utf8.decode(name); // decodes only when made a QString
-        Q_UNUSED(decoded)
-        if (utf8.hasError()) {
-            out.push_back(name);
-        }
-    }
-    ::closedir(d);
-    std::sort(out.begin(), out.end());
-#else
-    Q_UNUSED(folder)
-#endif
-    return out;
-}
 
 bool endsWithIgnoringCase(const QByteArray& name, const char* suffix) {
     const QByteArray s(suffix);
@@ -103,7 +72,7 @@ public:
             }
             byFolded_[n.toCaseFolded()].push_back({n, file});
         }
-        undecodable_ = undecodableNames(folder);
+        undecodable_ = folders::undecodableNames(folder);
     }
     // The files (and FIFOs, devices, links) of the folder; no subfolders.
     const QStringList& names() const { return names_; }
@@ -556,21 +525,6 @@ private:
     PanelSetReport report_;
 };
 
-QByteArray dotQuoted(const QString& s) {
-    QByteArray out = "\"";
-    for (const char c : s.toUtf8()) {
-        if (c == '\n') {
-            out += "\\n";
-            continue;
-        }
-        if (c == '"' || c == '\\') {
-            out += '\\';
-        }
-        out += c;
-    }
-    return out + '"';
-}
-
 } // namespace
 
 std::vector<PanelProblem> PanelSetReport::problemsOf(const QString& file) const {
@@ -621,72 +575,6 @@ std::optional<PanelSetReport> checkPanelSet(const QString& folder, const QString
         return std::nullopt;
     }
     return Checker(folder, publishFolder, stop).run();
-}
-
-QString withControlsEscaped(const QString& text) {
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        if (c.unicode() < 0x20) {
-            out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-std::string panelMapDot(const PanelSetReport& report) {
-    QByteArray out = "digraph panels {\n"
-                     "    rankdir=LR;\n"
-                     "    node [shape=box];\n";
-    QHash<QString, QString> nodeOfFile;
-    for (const PanelEntry& p : report.panels) {
-        nodeOfFile.insert(p.file, withControlsEscaped(p.identifier));
-        const QString label =
-            p.read
-                ? QStringLiteral(u"%1\n%2 セル").arg(withControlsEscaped(p.identifier)).arg(p.cells)
-                : QStringLiteral(u"%1\n読めません").arg(withControlsEscaped(p.identifier));
-        out += "    " + dotQuoted(withControlsEscaped(p.identifier)) +
-               " [label=" + dotQuoted(label) + (p.read ? "" : ", style=dashed") + "];\n";
-    }
-    QStringList missing;
-    QByteArray missingEdges;
-    for (const PanelEntry& p : report.panels) {
-        for (const PanelSwitch& s : p.switches) {
-            const QByteArray label = QByteArray::number(s.cell);
-            if (s.missing) {
-                if (!missing.contains(withControlsEscaped(s.target))) {
-                    missing << withControlsEscaped(s.target);
-                }
-                missingEdges +=
-                    "    " + dotQuoted(withControlsEscaped(p.identifier)) + " -> " +
-                    dotQuoted(QStringLiteral("missing:") + withControlsEscaped(s.target)) +
-                    " [label=\"" + label + "\", color=red, fontcolor=red, style=dashed];\n";
-            } else {
-                out += "    " + dotQuoted(withControlsEscaped(p.identifier)) + " -> " +
-                       dotQuoted(nodeOfFile.value(s.targetFile, withControlsEscaped(s.target))) +
-                       " [label=\"" + label + "\"];\n";
-            }
-        }
-    }
-    if (!missing.isEmpty()) {
-        out += "    subgraph cluster_missing {\n"
-               "        label=\"" +
-               QStringLiteral(u"ないパネル").toUtf8() +
-               "\";\n"
-               "        color=red;\n"
-               "        fontcolor=red;\n"
-               "        style=dashed;\n";
-        for (const QString& m : std::as_const(missing)) {
-            out += "        " + dotQuoted(QStringLiteral("missing:") + m) +
-                   " [label=" + dotQuoted(m) + ", color=red, fontcolor=red, style=dashed];\n";
-        }
-        out += "    }\n";
-        out += missingEdges;
-    }
-    out += "}\n";
-    return out.toStdString();
 }
 
 } // namespace kiki::panel

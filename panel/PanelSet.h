@@ -53,12 +53,4 @@ std::optional<PanelSetReport> checkPanelSet(const QString& folder, const QString
 // Why a folder cannot be checked (missing, no folder, unreadable); empty when it can.
 QString folderFault(const QString& folder);
 
-// The text with each C0 control character written as \xNN, for output read by people
-// and by programs that refuse them (dot refuses a NUL).
-QString withControlsEscaped(const QString& text);
-
-// The panels and their switches as a Graphviz graph (UTF-8); control characters of the
-// panels' names escaped.
-std::string panelMapDot(const PanelSetReport& report);
-
 } // namespace kiki::panel

@@ -6,6 +6,7 @@
 #include "Cp932.h"
 #include "Folders.h"
 #include "MessageBox.h"
+#include "PanelMap.h"
 #include "PanelSet.h"
 
 #include <QBuffer>

@@ -3,6 +3,7 @@
 #include "CButtonInfo.h"
 #include "CellWords.h"
 #include "Cp932.h"
+#include "PanelMap.h"
 #include "PanelSet.h"
 
 #include <algorithm>

@@ -1,9 +1,16 @@
 #include "Folders.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QStringDecoder>
+#include <algorithm>
 #include <mutex>
+
+#ifndef _WIN32
+#include <dirent.h>
+#endif
 
 namespace kiki::folders {
 namespace {
@@ -65,6 +72,32 @@ std::filesystem::path toPath(const QString& path) {
 
 QString fromPath(const std::filesystem::path& path) {
     return QString::fromStdU16String(path.u16string());
+}
+
+// Qt leaves names that are not UTF-8 out of its listings, so the folder is read once more
+// as bytes. Windows names are UTF-16: there are none.
+std::vector<QByteArray> undecodableNames(const QString& folder) {
+    std::vector<QByteArray> out;
+#ifndef _WIN32
+    DIR* d = ::opendir(QFile::encodeName(folder).constData());
+    if (!d) {
+        return out;
+    }
+    while (const dirent* e = ::readdir(d)) {
+        const QByteArray name(e->d_name);
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString decoded = utf8.decode(name); // decodes only when made a QString
+        Q_UNUSED(decoded)
+        if (utf8.hasError()) {
+            out.push_back(name);
+        }
+    }
+    ::closedir(d);
+    std::sort(out.begin(), out.end());
+#else
+    Q_UNUSED(folder)
+#endif
+    return out;
 }
 
 } // namespace kiki::folders

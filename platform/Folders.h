@@ -1,7 +1,9 @@
 #pragma once
 // The documents folder and the two panel folders below it, computed at every call.
+#include <QByteArray>
 #include <QString>
 #include <filesystem>
+#include <vector>
 
 namespace kiki::folders {
 
@@ -24,5 +26,9 @@ QString findIgnoringCase(const QString& folder, const QString& name);
 // Conversions between Qt paths and std::filesystem paths in the platform's own encoding.
 std::filesystem::path toPath(const QString& path);
 QString fromPath(const std::filesystem::path& path);
+
+// The names of a folder's entries that are not UTF-8 (a Windows zip unpacked on Linux gives
+// CP932 names), as bytes and sorted; none on Windows.
+std::vector<QByteArray> undecodableNames(const QString& folder);
 
 } // namespace kiki::folders

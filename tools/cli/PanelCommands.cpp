@@ -2,6 +2,7 @@
 #include "CliSupport.h"
 #include "Folders.h"
 #include "JsonOut.h"
+#include "PanelMap.h"
 #include "PanelSet.h"
 
 #include <cstdio>
