@@ -5,6 +5,7 @@
 #include "MessageBox.h"
 #include "OptionModule.h"
 #include "PanelEditForm.h"
+#include "PanelEditFormPicture.h"
 #include "PanelMarks.h"
 #include "PanelTestSupport.h"
 #include "TableFixture.h"
@@ -443,7 +444,11 @@ private slots:
                 kiki::test::typeText(d->VString(), QStringLiteral("X"));
                 kiki::test::clickButton(d, "Button1");
             });
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Menu);
+            // The picture itself, not whatever has focus: on a busy machine the editor may
+            // not be the active window yet when this runs.
+            e->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(e));
+            QTest::keyClick(e->PictureWidget(), Qt::Key_Menu);
             labelled = label->ran();
             kiki::test::writeWorkFile(QStringLiteral("grid.bmp"), theirs);
             messages->queueAnswer(kiki::MessageBox::Answer::No);
