@@ -241,7 +241,10 @@ TEST(CliPanels, ControlBytesAreEscapedInTextAndDot) {
     QTemporaryDir dir;
     writeBytes(in(dir, QStringLiteral(u"機器操作A.tbl")),
                twoCellTable("a.bmp", std::string("G\0  G\x01  ", 8)));
+#ifndef Q_OS_WIN
+    // Windows allows no control character in a file name.
     writeBytes(in(dir, QStringLiteral(u"機器操作\x1b.tbl")), twoCellTable("a.bmp", "GA  Q   "));
+#endif
     writeBytes(in(dir, "a.bmp"), siteBitmap());
     const auto controls = [](const QString& s) {
         QString found;
@@ -265,7 +268,9 @@ TEST(CliPanels, ControlBytesAreEscapedInTextAndDot) {
     EXPECT_TRUE(map.out.contains(QStringLiteral("\"missing:\\\\x00\" [label=\"\\\\x00\"")))
         << map.out.toStdString();
     EXPECT_TRUE(map.out.contains(QStringLiteral("\"missing:\\\\x01\"")));
+#ifndef Q_OS_WIN
     EXPECT_TRUE(map.out.contains(QStringLiteral("\"\\\\x1b\" -> \"A\"")));
+#endif
     // JSON keeps the text itself, escaped as JSON escapes it.
     const CliRun json = cli({"panels", "lint", dir.path(), "--no-publish", "--json"});
     EXPECT_TRUE(json.out.contains(QStringLiteral(u"機器操作\\u0000.tbl")))
@@ -285,7 +290,8 @@ TEST(CliPanels, ControlBytesAreEscapedInTextAndDot) {
 // the output grows with the panels, not with their square.
 TEST(CliPanels, ASharedBitmapNamesAFewOthers) {
     QTemporaryDir dir;
-    const QString ids = QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghij");
+    // Distinct also where letter case is not (Windows).
+    const QString ids = QStringLiteral(u"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZあいうえおかきくけこ");
     for (const QChar id : ids) {
         writeBytes(in(dir, QStringLiteral(u"機器操作") + id + ".tbl"),
                    twoCellTable("a.bmp", "Q       "));
