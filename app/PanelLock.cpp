@@ -38,6 +38,17 @@ QString sinceText(const QDateTime& when) {
     return QStringLiteral(u"%1（%2）").arg(when.toString(QStringLiteral("yyyy-MM-dd HH:mm")), ago);
 }
 
+// The name a lock file of this computer carries: QLockFile writes COMPUTERNAME on Windows,
+// which is not the DNS host name and need not match its letter case.
+bool isThisComputer(const QString& host) {
+#ifdef Q_OS_WIN
+    return host.compare(qEnvironmentVariable("COMPUTERNAME"), Qt::CaseInsensitive) == 0 ||
+           host.compare(QSysInfo::machineHostName(), Qt::CaseInsensitive) == 0;
+#else
+    return host == QSysInfo::machineHostName();
+#endif
+}
+
 } // namespace
 
 struct PanelLock::Lock {
@@ -82,8 +93,7 @@ struct PanelLock::Lock {
                 return;
             }
         }
-        state = !host.isEmpty() && host != QSysInfo::machineHostName() ? State::HeldOnOtherHost
-                                                                       : State::HeldHere;
+        state = !host.isEmpty() && !isThisComputer(host) ? State::HeldOnOtherHost : State::HeldHere;
     }
 
     QString name() const { return QFileInfo(filePath).fileName(); }
