@@ -70,7 +70,7 @@ TPanelPicture* TPanelEditFm::PictureWidget() const {
 bool TPanelEditFm::Bind(kiki::panel::CPanelTable& table) {
     Table = &table;
     const QImage loaded = kiki::panel::readBmpFile(kiki::folders::fromPath(table.GetBitmapPath()),
-                                                   &table.BitmapDiskDigest);
+                                                   &table.BitmapDiskBytes);
     if (loaded.isNull()) {
         kiki::MessageBox::warning(parentWidget(), kiki::panel::bitmapUnreadableText(),
                                   QStringLiteral("Error"));

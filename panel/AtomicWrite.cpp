@@ -10,6 +10,7 @@
 #include <QSaveFile>
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace kiki::panel {
 namespace {
@@ -191,13 +192,23 @@ bool replaceTarget(QSaveFile& file, const FileContent& content, Replace how,
     return failWith(error, reason + u'\n' + inPlaceReason);
 }
 
-// The current content of a target; nothing when it is missing or cannot be read.
-std::optional<QByteArray> currentContent(const QString& path) {
-    files::ReadResult r = files::readRegularFile(folders::toPath(path), MaxCopyBytes);
-    if (r.status != files::ReadStatus::Ok) {
+// The current content of a target; nothing when it is missing or cannot be read. It is kept
+// only in case a replace must be undone: read into storage kept from one write to the next
+// (one per target of a pair), since a fresh buffer of a picture's megabytes costs more to
+// fault in than to fill. A content shared still when it is read again is copied, not reused.
+std::optional<QByteArray> currentContent(const QString& path, int slot) {
+    constexpr qsizetype KeptBytes = 64 * 1024 * 1024;
+    thread_local QByteArray kept[2];
+    QByteArray& bytes = kept[slot];
+    const files::ReadStatus status =
+        files::readRegularFile(folders::toPath(path), MaxCopyBytes, bytes);
+    if (status != files::ReadStatus::Ok) {
         return std::nullopt;
     }
-    return std::move(r.bytes);
+    if (bytes.capacity() > KeptBytes) {
+        return std::exchange(bytes, QByteArray());
+    }
+    return bytes;
 }
 
 } // namespace
@@ -212,7 +223,7 @@ bool writeFile(const FileContent& content, Replace how, QString* error) {
         return false;
     }
     const std::optional<QByteArray> old =
-        how == Replace::ByRenameOrInPlace ? currentContent(content.path) : std::nullopt;
+        how == Replace::ByRenameOrInPlace ? currentContent(content.path, 0) : std::nullopt;
     return replaceTarget(file, content, how, old, error);
 }
 
@@ -235,9 +246,9 @@ bool writeFilePair(const FileContent& first, const FileContent& second, Replace 
     }
     // What goes back when the second file cannot follow the first.
     const bool firstExisted = QFileInfo::exists(first.path);
-    const std::optional<QByteArray> firstOld = currentContent(first.path);
+    const std::optional<QByteArray> firstOld = currentContent(first.path, 0);
     const std::optional<QByteArray> secondOld =
-        how == Replace::ByRenameOrInPlace ? currentContent(second.path) : std::nullopt;
+        how == Replace::ByRenameOrInPlace ? currentContent(second.path, 1) : std::nullopt;
     if (!replaceTarget(firstFile, first, how, firstOld, error)) {
         secondFile.cancelWriting();
         return fail(first.path);

@@ -6,11 +6,11 @@
 
 #include <QBuffer>
 #include <QImageReader>
-#include <QImageWriter>
 #include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 
 namespace kiki::panel {
 namespace {
@@ -303,27 +303,100 @@ QImage readBmpData(QByteArrayView data) {
 
 // Qt writes 24-bit uncompressed BMP for every 32-bit format; an indexed picture would come
 // out as 8-bit, so everything goes through RGB32.
+// Written here rather than by Qt's BMP writer, which goes through a stream pixel by pixel:
+// a save of a full-screen panel spent most of its time there. The bytes are those that
+// writer gives (its header fields, 72 dpi when the picture has none, zero padding).
 QByteArray bmpFileBytes(const QImage& picture) {
     QByteArray bytes;
-    if (picture.isNull()) {
-        return bytes;
-    }
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "bmp");
-    if (!writer.write(picture.convertToFormat(QImage::Format_RGB32))) {
-        bytes.clear();
-    }
+    bmpFileBytes(picture, bytes);
     return bytes;
 }
 
-QImage readBmpFile(const QString& path, QByteArray* digest) {
+bool bmpFileBytes(const QImage& picture, QByteArray& bytes) {
+    bytes.resize(0);
+    if (picture.isNull()) {
+        return false;
+    }
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    constexpr int64_t HeadBytes = 14 + 40;
+    const int64_t width = image.width();
+    const int64_t height = image.height();
+    const int64_t rowBytes = (width * 24 + 31) / 32 * 4;
+    const int64_t total = HeadBytes + rowBytes * height;
+    if (image.isNull() || total > std::numeric_limits<int32_t>::max()) {
+        return false;
+    }
+    bytes.resize(static_cast<qsizetype>(total));
+    auto* out = reinterpret_cast<uint8_t*>(bytes.data());
+    const auto put16 = [&](int64_t at, uint32_t v) {
+        out[at] = static_cast<uint8_t>(v);
+        out[at + 1] = static_cast<uint8_t>(v >> 8);
+    };
+    const auto put32 = [&](int64_t at, uint32_t v) {
+        put16(at, v & 0xFFFF);
+        put16(at + 2, v >> 16);
+    };
+    const auto perMeter = [](int dots) { return static_cast<uint32_t>(dots ? dots : 2834); };
+    out[0] = 'B';
+    out[1] = 'M';
+    put32(2, static_cast<uint32_t>(total));
+    put32(6, 0);
+    put32(10, HeadBytes);
+    put32(14, 40);
+    put32(18, static_cast<uint32_t>(width));
+    put32(22, static_cast<uint32_t>(height));
+    put16(26, 1);
+    put16(28, 24);
+    put32(30, BiRgb);
+    put32(34, static_cast<uint32_t>(rowBytes * height));
+    put32(38, perMeter(image.dotsPerMeterX()));
+    put32(42, perMeter(image.dotsPerMeterY()));
+    put32(46, 0);
+    put32(50, 0);
+    // Rows bottom up, blue-green-red.
+    for (int64_t y = 0; y < height; ++y) {
+        const auto* p = reinterpret_cast<const QRgb*>(image.constScanLine(static_cast<int>(y)));
+        uint8_t* row = out + HeadBytes + (height - 1 - y) * rowBytes;
+        uint8_t* b = row;
+        for (int64_t x = 0; x < width; ++x) {
+            const QRgb c = p[x];
+            *b++ = static_cast<uint8_t>(qBlue(c));
+            *b++ = static_cast<uint8_t>(qGreen(c));
+            *b++ = static_cast<uint8_t>(qRed(c));
+        }
+        std::fill(b, row + rowBytes, uint8_t{0});
+    }
+    return true;
+}
+
+std::optional<BmpRows> bmpRows(QByteArrayView data) {
+    const Bytes b(data);
+    if (!b.has(0, 54) || b.u8(0) != 'B' || b.u8(1) != 'M' || b.u32(14) != 40 || b.u16(26) != 1 ||
+        b.u16(28) != 24 || b.u32(30) != BiRgb) {
+        return std::nullopt;
+    }
+    const int32_t width = b.i32(18);
+    const int32_t height = b.i32(22);
+    if (width <= 0 || height <= 0 || width > MaxBitmapSide || height > MaxBitmapSide) {
+        return std::nullopt;
+    }
+    BmpRows rows;
+    rows.size = QSize(width, height);
+    rows.pixelOffset = b.u32(10);
+    rows.rowBytes = (int64_t{width} * 24 + 31) / 32 * 4;
+    if (rows.pixelOffset < 54 || !b.has(rows.pixelOffset, rows.rowBytes * height)) {
+        return std::nullopt;
+    }
+    return rows;
+}
+
+QImage readBmpFile(const QString& path, std::optional<QByteArray>* bytes) {
     // A folder, a FIFO, a device or a file far larger than any panel picture is not read,
     // and nothing waits on it.
     const files::ReadResult file =
         files::readRegularFile(folders::toPath(path), MaxBitmapFileBytes);
-    if (digest) {
-        *digest = file.status == files::ReadStatus::Ok ? contentDigest(file.bytes) : QByteArray();
+    if (bytes) {
+        *bytes = file.status == files::ReadStatus::Ok ? std::optional(file.bytes) : std::nullopt;
     }
     if (file.status != files::ReadStatus::Ok) {
         return {};

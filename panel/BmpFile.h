@@ -38,12 +38,24 @@ QImage readBmpData(QByteArrayView data);
 
 // The picture of a BMP file, or a null image when the path is missing, no regular file
 // (a folder, a FIFO: never waited on), unreadable, or not a sound BMP (whatever its name
-// says). digest, when given, gets the contentDigest of the file's bytes as read (empty when
-// none were), for telling later whether someone else has written the file.
-QImage readBmpFile(const QString& path, QByteArray* digest = nullptr);
+// says). bytes, when given, gets the file's bytes as read (nothing when none were), for
+// telling later whether someone else has written the file.
+QImage readBmpFile(const QString& path, std::optional<QByteArray>* bytes = nullptr);
 
 // The bytes of a 24-bit uncompressed BMP file holding the picture; empty when the picture
 // is null or cannot be encoded. Every panel bitmap this program writes goes through here.
 QByteArray bmpFileBytes(const QImage& picture);
+// The same into `into`, whose storage is reused when it is large enough and not shared; false
+// (into empty) when the picture is null or cannot be encoded.
+bool bmpFileBytes(const QImage& picture, QByteArray& into);
+
+// Where the pixel rows of a 24-bit uncompressed bottom-up BMP lie (what bmpFileBytes
+// writes), for comparing two such files without decoding them; nothing for any other kind.
+struct BmpRows {
+    QSize size;
+    int64_t pixelOffset = 0; // the bottom row
+    int64_t rowBytes = 0;    // padded to four bytes
+};
+std::optional<BmpRows> bmpRows(QByteArrayView data);
 
 } // namespace kiki::panel

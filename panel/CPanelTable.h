@@ -48,10 +48,6 @@ struct TableReadNotes {
     std::set<std::string> keysWithLines;
 };
 
-// The digest by which a file read or written earlier is told apart from what is on disk now:
-// BLAKE2b-256, four times as fast as SHA-256 here on a panel's megabytes of bitmap.
-QByteArray contentDigest(QByteArrayView bytes);
-
 class CPanelTable {
 public:
     std::filesystem::path Folder;    // folder of the table file
@@ -63,13 +59,15 @@ public:
     int32_t Rows = 0;
     std::vector<CButtonInfo> Buttons; // Columns x Rows cells, row-major
     std::string OtherRemoconData;     // carried lines, each ended by "\n"; never blank
-    // contentDigest of the table file as ReadTable read it or WriteTable last wrote it; empty when
-    // the table did not come from a file. A file that no longer matches it was changed by
-    // someone else, and writing over it is asked first.
-    QByteArray DiskDigest;
+    // The table file's bytes as ReadTable read them or WriteTable last wrote them; nothing when
+    // the table did not come from a file. A file that no longer holds them was changed by
+    // someone else, and writing over it is asked first. The bytes themselves rather than a
+    // digest: comparing megabytes costs far less than hashing them, and they are shared, not
+    // copied, with what was read or written.
+    std::optional<QByteArray> DiskBytes;
     // The same for the bitmap, from when the editor loaded it or WriteTable last wrote it: the
     // bitmap may be shared with another panel, whose editor writes its labels into it.
-    QByteArray BitmapDiskDigest;
+    std::optional<QByteArray> BitmapDiskBytes;
 
     // Reads a table file. Questions go to the message-box service with `parent` as owner.
     // Returns the empty text on success, else the message to show. A path that is no
@@ -101,9 +99,6 @@ public:
     // is shown to the user and leaves the table as it was. Only the key letters of the
     // external-program cells change.
     bool WriteTable(QWidget* owner, const QImage& picture, bool pictureChanged = true);
-    // What publishing this panel with picture would change in the publish folder, in words
-    // for the question before it.
-    QString publishedChanges(const QString& publishFolder, const QImage& picture) const;
 
     CButtonInfo& GetButton(int index) { return Buttons.at(static_cast<size_t>(index)); }
     const CButtonInfo& GetButton(int index) const { return Buttons.at(static_cast<size_t>(index)); }

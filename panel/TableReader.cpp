@@ -191,7 +191,7 @@ QString CPanelTable::ReadTable(const std::filesystem::path& path, QWidget* paren
     if (file.status != files::ReadStatus::Ok) {
         return tableFaultText();
     }
-    DiskDigest = contentDigest(file.bytes);
+    DiskBytes = file.bytes;
     return ReadTableData(
         path, std::string_view(file.bytes.constData(), static_cast<size_t>(file.bytes.size())),
         parent);

@@ -1,5 +1,6 @@
 #include "TableText.h"
 
+#include "BmpFile.h"
 #include "CButtonInfo.h"
 #include "CellWords.h"
 #include "Cp932.h"
@@ -7,6 +8,7 @@
 #include "PanelSet.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 
 namespace kiki::panel {
@@ -50,6 +52,31 @@ QString codeLine(const LearnedCode& c) {
     return QStringLiteral(u"メモ「%1」 %2").arg(c.memo, c.code);
 }
 
+// The cells of grid (row-major) in which sameRow(x0, x1, y) is false for one of their pixel
+// rows, over a picture of the given size.
+template <typename SameRow>
+std::vector<int> differingCells(const CPanelTable& grid, QSize size, SameRow sameRow) {
+    std::vector<int> differ;
+    const int w = grid.ButtonWidth;
+    const int h = grid.ButtonHeight;
+    for (int row = 0; w > 0 && h > 0 && row < grid.Rows; ++row) {
+        for (int col = 0; col < grid.Columns; ++col) {
+            const int x0 = col * w;
+            const int y0 = row * h;
+            const int x1 = std::min(x0 + w, size.width());
+            const int y1 = std::min(y0 + h, size.height());
+            bool same = true;
+            for (int y = y0; same && y < y1 && x0 < x1; ++y) {
+                same = sameRow(x0, x1, y);
+            }
+            if (!same) {
+                differ.push_back(row * grid.Columns + col);
+            }
+        }
+    }
+    return differ;
+}
+
 } // namespace
 
 QStringList tableTextLines(const CPanelTable& table) {
@@ -88,8 +115,61 @@ QStringList tableTextLines(const CPanelTable& table) {
     return lines;
 }
 
+PixelDiff comparePictures(const CPanelTable& grid, const QImage& before, const QImage& after) {
+    PixelDiff d;
+    if (before.isNull() || after.isNull()) {
+        d.note = QStringLiteral(u"ビットマップが読めないので絵は比べていません");
+        return d;
+    }
+    if (before.size() != after.size()) {
+        d.note = QStringLiteral(u"ビットマップの大きさが %1×%2 から %3×%4 に変わりました")
+                     .arg(before.width())
+                     .arg(before.height())
+                     .arg(after.width())
+                     .arg(after.height());
+        return d;
+    }
+    const QImage pb = before.convertToFormat(QImage::Format_RGB32);
+    const QImage pa = after.convertToFormat(QImage::Format_RGB32);
+    d.cells = differingCells(grid, pa.size(), [&](int x0, int x1, int y) {
+        const auto* lb = reinterpret_cast<const QRgb*>(pb.constScanLine(y)) + x0;
+        const auto* la = reinterpret_cast<const QRgb*>(pa.constScanLine(y)) + x0;
+        return std::equal(lb, lb + (x1 - x0), la);
+    });
+    return d;
+}
+
+std::optional<PixelDiff> compareBmpBytes(const CPanelTable& grid, QByteArrayView before,
+                                         QByteArrayView after) {
+    // Sound as decoding would judge them; for this kind the head decides.
+    const auto sound = [](QByteArrayView bytes) {
+        return checkBmpHead(bytes.first(std::min<qsizetype>(bytes.size(), BmpHeadBytes)),
+                            bytes.size())
+                   .verdict == BmpHeadCheck::Verdict::Sound;
+    };
+    const std::optional<BmpRows> rb = bmpRows(before);
+    const std::optional<BmpRows> ra = bmpRows(after);
+    if (!rb || !ra || rb->size != ra->size || !sound(before) || !sound(after)) {
+        return std::nullopt;
+    }
+    const int height = ra->size.height();
+    PixelDiff d;
+    d.cells = differingCells(grid, ra->size, [&](int x0, int x1, int y) {
+        // Rows are stored bottom up.
+        const int64_t stored = height - 1 - y;
+        const char* lb = before.data() + rb->pixelOffset + stored * rb->rowBytes + x0 * 3;
+        const char* la = after.data() + ra->pixelOffset + stored * ra->rowBytes + x0 * 3;
+        return std::memcmp(lb, la, static_cast<size_t>(x1 - x0) * 3) == 0;
+    });
+    return d;
+}
+
 TableDiff diffTables(const CPanelTable& before, const CPanelTable& after,
                      const QImage& beforePicture, const QImage& afterPicture) {
+    return diffTables(before, after, comparePictures(after, beforePicture, afterPicture));
+}
+
+TableDiff diffTables(const CPanelTable& before, const CPanelTable& after, PixelDiff pixels) {
     TableDiff d;
     if (sizeText(before) != sizeText(after)) {
         d.size = {sizeText(before), sizeText(after)};
@@ -134,51 +214,19 @@ TableDiff diffTables(const CPanelTable& before, const CPanelTable& after,
             d.codes.push_back(std::move(c));
         }
     }
-    if (beforePicture.isNull() || afterPicture.isNull()) {
-        d.pixelsNote = QStringLiteral(u"ビットマップが読めないので絵は比べていません");
-    } else if (beforePicture.size() != afterPicture.size()) {
-        d.pixelsNote = QStringLiteral(u"ビットマップの大きさが %1×%2 から %3×%4 に変わりました")
-                           .arg(beforePicture.width())
-                           .arg(beforePicture.height())
-                           .arg(afterPicture.width())
-                           .arg(afterPicture.height());
-    } else {
-        const QImage pb = beforePicture.convertToFormat(QImage::Format_RGB32);
-        const QImage pa = afterPicture.convertToFormat(QImage::Format_RGB32);
-        std::vector<int> differ;
-        const int w = after.ButtonWidth;
-        const int h = after.ButtonHeight;
-        for (int row = 0; w > 0 && h > 0 && row < after.Rows; ++row) {
-            for (int col = 0; col < after.Columns; ++col) {
-                const int x0 = col * w;
-                const int y0 = row * h;
-                const int x1 = std::min(x0 + w, pa.width());
-                const int y1 = std::min(y0 + h, pa.height());
-                bool same = true;
-                for (int y = y0; same && y < y1 && x0 < x1; ++y) {
-                    const auto* lb = reinterpret_cast<const QRgb*>(pb.constScanLine(y)) + x0;
-                    const auto* la = reinterpret_cast<const QRgb*>(pa.constScanLine(y)) + x0;
-                    same = std::equal(lb, lb + (x1 - x0), la);
-                }
-                if (!same) {
-                    differ.push_back(row * after.Columns + col);
-                }
-            }
-        }
-        d.pixels = std::move(differ);
-    }
+    d.pixels = std::move(pixels.cells);
+    d.pixelsNote = std::move(pixels.note);
     return d;
 }
 
-QString publishDetails(const CPanelTable* published, const QImage& publishedPicture,
-                       const CPanelTable& now, const QImage& picture) {
+QString publishDetails(const CPanelTable* published, const CPanelTable& now,
+                       const PixelDiff& pixels, bool pictureMissing) {
     if (!published) {
         return QStringLiteral(u"新しいパネル");
     }
     // Pictures are compared only when both are there: a missing published bitmap is a
     // change of its own.
-    const TableDiff d = diffTables(*published, now, publishedPicture, picture);
-    const bool pictureMissing = publishedPicture.isNull() != picture.isNull();
+    const TableDiff d = diffTables(*published, now, pixels);
     if (d.same() && !pictureMissing) {
         return QStringLiteral(u"反映先と同じです");
     }

@@ -57,17 +57,33 @@ struct TableDiff {
     }
 };
 
+// The cells (of grid) whose pixels differ between two pictures; nothing, with the reason in
+// note, when they could not be compared.
+struct PixelDiff {
+    std::optional<std::vector<int>> cells;
+    QString note;
+};
+// From decoded pictures; either may be null (missing or unreadable).
+PixelDiff comparePictures(const CPanelTable& grid, const QImage& before, const QImage& after);
+// From the bytes of two BMP files, without decoding them, when both are 24-bit uncompressed
+// pictures (what this program writes); nothing for any other kind.
+std::optional<PixelDiff> compareBmpBytes(const CPanelTable& grid, QByteArrayView before,
+                                         QByteArrayView after);
+
 // What changed from before to after, cell by cell. Pictures are compared when both are given
 // (not null): cell by cell of after's grid, when both have the same size.
 TableDiff diffTables(const CPanelTable& before, const CPanelTable& after,
                      const QImage& beforePicture = {}, const QImage& afterPicture = {});
+// The same with the pictures compared already (pixels of after's grid).
+TableDiff diffTables(const CPanelTable& before, const CPanelTable& after, PixelDiff pixels);
 
 // The details of the question before publishing: what publishing would change in the
 // publish folder. published is the copy there (nothing when there is none), now the panel
-// being saved; each picture may be null when it is missing or unreadable. 「新しいパネル」 when
-// none is published, 「反映先と同じです」 when nothing would change, else the number of cells
-// that differ and the first few named (「セル4：リレー3 → 学習コード2個」).
-QString publishDetails(const CPanelTable* published, const QImage& publishedPicture,
-                       const CPanelTable& now, const QImage& picture);
+// being saved, pixels the comparison of the two pictures, pictureMissing when only one of
+// them could be read. 「新しいパネル」 when none is published, 「反映先と同じです」 when nothing
+// would change, else the number of cells that differ and the first few named
+// (「セル4：リレー3 → 学習コード2個」).
+QString publishDetails(const CPanelTable* published, const CPanelTable& now,
+                       const PixelDiff& pixels, bool pictureMissing);
 
 } // namespace kiki::panel

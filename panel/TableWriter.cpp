@@ -9,7 +9,7 @@
 #include "PanelTexts.h"
 #include "TableText.h"
 
-#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -17,6 +17,7 @@
 #include <bitset>
 #include <cstdio>
 #include <tuple>
+#include <utility>
 
 namespace kiki::panel {
 namespace {
@@ -76,6 +77,116 @@ private:
 
 QString withReason(const QString& text, const QString& reason) {
     return reason.isEmpty() ? text : text + u'\n' + reason;
+}
+
+// A file of the publish folder, before the question about publishing: whether it holds the
+// work file's bytes, and what tells whether it changed while the question was open.
+struct PublishedFile {
+    QString path;
+    files::Holds holds; // first: the work file's bytes
+    int64_t size = -1;
+    QDateTime modified;
+
+    PublishedFile(const QString& p, int64_t maxBytes, QByteArrayView work)
+        : path(p), holds(files::fileHolds(folders::toPath(p), maxBytes, work)) {
+        stamp();
+    }
+    // Compared with the work file itself, whose bytes need not be read when the two are
+    // known to be the same (files::compareRegularFiles).
+    PublishedFile(const QString& p, int64_t maxBytes, const QString& workPath) : path(p) {
+        const files::Compared compared =
+            files::compareRegularFiles(folders::toPath(workPath), folders::toPath(p), maxBytes);
+        holds.status = compared == files::Compared::Unreadable ? files::ReadStatus::Unreadable
+                                                               : files::ReadStatus::Ok;
+        holds.first = compared == files::Compared::Same;
+        stamp();
+    }
+    void stamp() {
+        const QFileInfo info(path);
+        size = info.exists() ? info.size() : -1;
+        modified = info.lastModified();
+    }
+    // Whether it holds the work file's bytes, as read and still.
+    bool holdsWork() const {
+        if (holds.status != files::ReadStatus::Ok || !holds.first) {
+            return false;
+        }
+        const QFileInfo now(path);
+        return now.exists() && now.size() == size && now.lastModified() == modified;
+    }
+};
+
+// Storage kept for bitmaps up to this size; a larger one is let go after use.
+constexpr qsizetype KeptBitmapBytes = 64 * 1024 * 1024;
+
+// The bytes of a bitmap file (empty when it cannot be read), read into storage kept from one
+// save to the next, one for the work file and one for the published copy: a fresh buffer of
+// a full-screen picture costs more to fault in than to fill. Valid until the next read into
+// the same storage.
+enum class KeptBitmap { Work, Published };
+QByteArrayView readBitmapKept(const QString& path, KeptBitmap which) {
+    thread_local QByteArray kept[2];
+    QByteArray& bytes = kept[which == KeptBitmap::Work ? 0 : 1];
+    if (bytes.capacity() > KeptBitmapBytes) {
+        bytes = QByteArray();
+    }
+    return files::readRegularFile(folders::toPath(path), MaxBitmapFileBytes, bytes) ==
+                   files::ReadStatus::Ok
+               ? QByteArrayView(bytes)
+               : QByteArrayView();
+}
+
+// The picture's BMP bytes, encoded into storage kept from one save to the next: two buffers
+// in turn, since the bytes of the last save stay shared as the bitmap's known content until
+// this one is written (a shared buffer is not reused but copied).
+QByteArray encodeKept(const QImage& picture) {
+    thread_local QByteArray kept[2];
+    thread_local int turn = 0;
+    turn = 1 - turn;
+    QByteArray& into = kept[turn];
+    if (!bmpFileBytes(picture, into) || into.capacity() > KeptBitmapBytes) {
+        return std::exchange(into, QByteArray());
+    }
+    return into;
+}
+
+// What publishing would change in the publish folder, for the question before it: the
+// published copy against the panel now, its bitmap's bytes and picture. The pictures are
+// compared on their bytes where both are what this program writes; decoded otherwise.
+QString publishedChanges(const CPanelTable& now, const QString& publish, const PublishedFile& table,
+                         const PublishedFile& bitmap, QByteArrayView workBitmap,
+                         const QImage& picture) {
+    const files::ReadResult file =
+        files::readRegularFile(folders::toPath(table.path), MaxTableFileBytes);
+    if (file.status == files::ReadStatus::Missing) {
+        return publishDetails(nullptr, now, {}, false);
+    }
+    CPanelTable published;
+    {
+        // The published copy is read quietly: its questions are not the user's to answer.
+        ScriptedMessageBox quiet(MessageBox::Answer::Yes, ScriptedMessageBox::Scope::Thread);
+        if (file.status != files::ReadStatus::Ok ||
+            !published
+                 .ReadTableData(folders::toPath(table.path),
+                                std::string_view(file.bytes.constData(),
+                                                 static_cast<size_t>(file.bytes.size())))
+                 .isEmpty()) {
+            return QStringLiteral(u"反映先のテーブルファイルが読めません");
+        }
+    }
+    // The bitmap the published table names: mostly this panel's own, compared already.
+    const QString named =
+        folders::findIgnoringCase(publish, cp932::toUnicode(published.BitmapName));
+    if (named == bitmap.path && bitmap.holds.first) {
+        return publishDetails(&published, now, PixelDiff{std::vector<int>{}, {}}, false);
+    }
+    const QByteArrayView publishedBytes = readBitmapKept(named, KeptBitmap::Published);
+    if (const auto pixels = compareBmpBytes(now, publishedBytes, workBitmap)) {
+        return publishDetails(&published, now, *pixels, false);
+    }
+    const QImage publishedPicture = readBmpData(publishedBytes);
+    return publishDetails(&published, now, comparePictures(now, publishedPicture, picture),
+                          publishedPicture.isNull() != picture.isNull());
 }
 
 } // namespace
@@ -196,33 +307,6 @@ std::optional<std::string> CPanelTable::TableText(std::vector<CellCode>* newCode
     return s.take();
 }
 
-// What publishing would change in the publish folder, for the question before it.
-QString CPanelTable::publishedChanges(const QString& publish, const QImage& picture) const {
-    const QString tablePath =
-        folders::findIgnoringCase(publish, folders::fromPath(TablePath.filename()));
-    const files::ReadResult file =
-        files::readRegularFile(folders::toPath(tablePath), MaxTableFileBytes);
-    if (file.status == files::ReadStatus::Missing) {
-        return publishDetails(nullptr, {}, *this, picture);
-    }
-    CPanelTable published;
-    {
-        // The published copy is read quietly: its questions are not the user's to answer.
-        ScriptedMessageBox quiet(MessageBox::Answer::Yes, ScriptedMessageBox::Scope::Thread);
-        if (file.status != files::ReadStatus::Ok ||
-            !published
-                 .ReadTableData(folders::toPath(tablePath),
-                                std::string_view(file.bytes.constData(),
-                                                 static_cast<size_t>(file.bytes.size())))
-                 .isEmpty()) {
-            return QStringLiteral(u"反映先のテーブルファイルが読めません");
-        }
-    }
-    const QImage publishedPicture =
-        readBmpFile(folders::findIgnoringCase(publish, cp932::toUnicode(published.BitmapName)));
-    return publishDetails(&published, publishedPicture, *this, picture);
-}
-
 bool CPanelTable::WriteTable(QWidget* owner, const QImage& picture, bool pictureChanged) {
     const QString caption = QStringLiteral(u"警告");
     const QString tablePath = folders::fromPath(TablePath);
@@ -262,7 +346,7 @@ bool CPanelTable::WriteTable(QWidget* owner, const QImage& picture, bool picture
     struct Target {
         QString path;
         QByteArrayView bytes;
-        QByteArray& digest;
+        const std::optional<QByteArray>& before; // as read or last written
         int64_t maxBytes;
         QString what;
         bool write = false;
@@ -270,7 +354,7 @@ bool CPanelTable::WriteTable(QWidget* owner, const QImage& picture, bool picture
     // An unchanged picture is neither encoded nor compared: its file stays as it is, unless
     // it has gone.
     const bool encode = pictureChanged || !QFileInfo(bitmapPath).isFile();
-    const QByteArray bmp = encode ? bmpFileBytes(picture) : QByteArray();
+    const QByteArray bmp = encode ? encodeKept(picture) : QByteArray();
     if (encode && bmp.isEmpty()) {
         MessageBox::warning(
             owner,
@@ -281,27 +365,27 @@ bool CPanelTable::WriteTable(QWidget* owner, const QImage& picture, bool picture
         return false;
     }
     Target targets[] = {
-        {tablePath, QByteArrayView(text->data(), static_cast<qsizetype>(text->size())), DiskDigest,
+        {tablePath, QByteArrayView(text->data(), static_cast<qsizetype>(text->size())), DiskBytes,
          int64_t{MaxTableFileBytes}, QStringLiteral(u"テーブルファイル"), true},
-        {bitmapPath, bmp, BitmapDiskDigest, int64_t{MaxBitmapFileBytes},
+        {bitmapPath, bmp, BitmapDiskBytes, int64_t{MaxBitmapFileBytes},
          QStringLiteral(u"ビットマップファイル"), encode},
     };
     for (Target& t : targets) {
         if (!t.write) {
             continue;
         }
-        const files::ReadResult onDisk =
-            files::readRegularFile(folders::toPath(t.path), t.maxBytes);
-        if (onDisk.status == files::ReadStatus::Ok && onDisk.bytes == t.bytes) {
+        const files::Holds onDisk =
+            files::fileHolds(folders::toPath(t.path), t.maxBytes, t.bytes,
+                             t.before ? QByteArrayView(*t.before) : QByteArrayView());
+        if (onDisk.status == files::ReadStatus::Ok && onDisk.first) {
             t.write = false;
             continue;
         }
         // Only another file's content is asked about; a place that cannot be written to (a
         // folder, say) fails below and is reported.
         const bool changedOnDisk =
-            !t.digest.isEmpty() &&
-            (onDisk.status == files::ReadStatus::TooLarge ||
-             (onDisk.status == files::ReadStatus::Ok && contentDigest(onDisk.bytes) != t.digest));
+            t.before && (onDisk.status == files::ReadStatus::TooLarge ||
+                         (onDisk.status == files::ReadStatus::Ok && !onDisk.second));
         if (changedOnDisk &&
             !MessageBox::question(owner,
                                   QStringLiteral(u"%1「%2」は、このパネルを開いた後に"
@@ -338,19 +422,40 @@ bool CPanelTable::WriteTable(QWidget* owner, const QImage& picture, bool picture
             caption);
         return false;
     }
-    DiskDigest = contentDigest(table.bytes);
+    DiskBytes = table.bytes.toByteArray();
     if (encode) {
-        BitmapDiskDigest = contentDigest(bmp);
+        BitmapDiskBytes = bmp;
     }
     for (size_t i = 0; i < Buttons.size(); ++i) {
         Buttons[i].SetCode(newCodes[i], static_cast<int32_t>(i));
     }
 
-    // The host reads from the publish folder; a new machine may not have it yet.
+    // The published copies are read once: for the question's details and for leaving alone a
+    // copy that already holds the work file's bytes (the host then sees no new file time).
+    // An unchanged picture's bytes come from its work file.
     const QString publish = folders::publishFolder();
-    if (!MessageBox::questionWithDetails(owner, QStringLiteral(u"ヴァントレルに反映させますか？"),
-                                         publishedChanges(publish, picture),
-                                         QStringLiteral(u"注意"))) {
+    const PublishedFile publishedTable(
+        folders::findIgnoringCase(publish, folders::fromPath(TablePath.filename())),
+        MaxTableFileBytes, table.bytes);
+    const QString bitmapTarget = folders::findIgnoringCase(publish, bitmapName);
+    const PublishedFile publishedBitmap =
+        encode ? PublishedFile(bitmapTarget, MaxBitmapFileBytes, QByteArrayView(bmp))
+               : PublishedFile(bitmapTarget, MaxBitmapFileBytes, bitmapPath);
+    // The work bitmap's bytes, read only where they are not known to be the published ones.
+    QByteArrayView bitmapBytes = bmp;
+    const auto readWorkBitmap = [&] {
+        if (!encode && bitmapBytes.isEmpty()) {
+            bitmapBytes = readBitmapKept(bitmapPath, KeptBitmap::Work);
+        }
+    };
+    if (!publishedBitmap.holds.first) {
+        readWorkBitmap();
+    }
+    // The host reads from the publish folder; a new machine may not have it yet.
+    if (!MessageBox::questionWithDetails(
+            owner, QStringLiteral(u"ヴァントレルに反映させますか？"),
+            publishedChanges(*this, publish, publishedTable, publishedBitmap, bitmapBytes, picture),
+            QStringLiteral(u"注意"))) {
         return true;
     }
     if (!QDir().mkpath(publish)) {
@@ -359,31 +464,19 @@ bool CPanelTable::WriteTable(QWidget* owner, const QImage& picture, bool picture
             caption);
         return true;
     }
-    const QString tableTarget =
-        folders::findIgnoringCase(publish, folders::fromPath(TablePath.filename()));
-    const QString bitmapTarget = folders::findIgnoringCase(publish, bitmapName);
-    // A published copy that already holds the work file's bytes is left as it is (the host
-    // sees no new file time). An unchanged picture's bytes come from its work file.
-    const bool tableDiffers =
-        files::compareRegularFiles(TablePath, folders::toPath(tableTarget), MaxTableFileBytes) !=
-        files::Compared::Same;
-    const bool bitmapDiffers =
-        files::compareRegularFiles(folders::toPath(bitmapPath), folders::toPath(bitmapTarget),
-                                   MaxBitmapFileBytes) != files::Compared::Same;
-    QByteArray bitmapBytes = bmp;
-    if (bitmapDiffers && !encode) {
-        const files::ReadResult r =
-            files::readRegularFile(folders::toPath(bitmapPath), MaxBitmapFileBytes);
-        if (r.status != files::ReadStatus::Ok) {
-            MessageBox::warning(
-                owner,
-                QStringLiteral(u"ビットマップファイルを「%1」にコピーできませんでした。"
-                               u"（反映先のファイルは前のままです）")
-                    .arg(bitmapTarget),
-                caption);
-            return true;
-        }
-        bitmapBytes = r.bytes;
+    const QString& tableTarget = publishedTable.path;
+    const bool tableDiffers = !publishedTable.holdsWork();
+    const bool bitmapDiffers = !publishedBitmap.holdsWork();
+    if (bitmapDiffers) {
+        readWorkBitmap();
+    }
+    if (bitmapDiffers && bitmapBytes.isEmpty()) {
+        MessageBox::warning(owner,
+                            QStringLiteral(u"ビットマップファイルを「%1」にコピーできませんでした。"
+                                           u"（反映先のファイルは前のままです）")
+                                .arg(bitmapTarget),
+                            caption);
+        return true;
     }
     // The host may hold its copies open: a refused rename falls back to writing in place.
     bool published = true;
@@ -392,7 +485,7 @@ bool CPanelTable::WriteTable(QWidget* owner, const QImage& picture, bool picture
                                   Replace::ByRenameOrInPlace, &reason, &failed);
     } else if (tableDiffers || bitmapDiffers) {
         failed = tableDiffers ? tableTarget : bitmapTarget;
-        published = writeFile({failed, tableDiffers ? table.bytes : QByteArrayView(bitmapBytes)},
+        published = writeFile({failed, tableDiffers ? table.bytes : bitmapBytes},
                               Replace::ByRenameOrInPlace, &reason);
     }
     if (!published) {
@@ -407,10 +500,6 @@ bool CPanelTable::WriteTable(QWidget* owner, const QImage& picture, bool picture
             caption);
     }
     return true;
-}
-
-QByteArray contentDigest(QByteArrayView bytes) {
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Blake2b_256);
 }
 
 } // namespace kiki::panel

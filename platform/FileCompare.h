@@ -29,4 +29,38 @@ template <typename ReadA, typename ReadB> Compared comparePieces(ReadA readA, Re
     }
 }
 
+// Reads a file of size bytes in pieces (read as for comparePieces) against first and second,
+// as far as either may still match.
+template <typename Read>
+Holds holdsPieces(Read read, int64_t size, QByteArrayView first, QByteArrayView second) {
+    Holds h;
+    h.status = ReadStatus::Ok;
+    h.first = size == first.size();
+    h.second = size == second.size();
+    constexpr size_t Piece = 128 * 1024;
+    std::vector<char> piece(Piece);
+    int64_t at = 0;
+    while (h.first || h.second) {
+        const auto n = read(piece.data(), Piece);
+        if (n < 0) {
+            return Holds{ReadStatus::Unreadable};
+        }
+        // A file that has grown or shrunk since its size was taken matches neither.
+        const auto matches = [&](QByteArrayView bytes) {
+            if (n == 0) {
+                return at == bytes.size();
+            }
+            return at + n <= bytes.size() &&
+                   std::memcmp(piece.data(), bytes.data() + at, static_cast<size_t>(n)) == 0;
+        };
+        h.first = h.first && matches(first);
+        h.second = h.second && matches(second);
+        if (n == 0) {
+            break;
+        }
+        at += n;
+    }
+    return h;
+}
+
 } // namespace kiki::files

@@ -2,6 +2,7 @@
 // Reading a whole file that a user or a file names. Such a path may be a directory, a FIFO,
 // a device, unreadable or huge: none of them is read, none blocks and nothing throws.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <cstdint>
 #include <filesystem>
 
@@ -42,5 +43,16 @@ enum class Compared { Same, Different, Unreadable };
 // checked again reads only what changed.
 Compared compareRegularFiles(const std::filesystem::path& a, const std::filesystem::path& b,
                              int64_t maxBytes);
+
+// Whether the regular file at path holds exactly the bytes first, and exactly second: read
+// in small pieces, only as far as either may still match, and never held whole. status is
+// readRegularFile's; both are false unless it is Ok.
+struct Holds {
+    ReadStatus status = ReadStatus::Missing;
+    bool first = false;
+    bool second = false;
+};
+Holds fileHolds(const std::filesystem::path& path, int64_t maxBytes, QByteArrayView first,
+                QByteArrayView second = {});
 
 } // namespace kiki::files

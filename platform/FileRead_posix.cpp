@@ -197,6 +197,24 @@ ReadStatus readRegularFileHead(const std::filesystem::path& path, int64_t maxHea
     return ReadStatus::Ok;
 }
 
+Holds fileHolds(const std::filesystem::path& path, int64_t maxBytes, QByteArrayView first,
+                QByteArrayView second) {
+    Holds h;
+    Fd f{openForReading(path, h.status)};
+    if (f.fd < 0) {
+        return h;
+    }
+    struct stat st {};
+    if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        return Holds{ReadStatus::NotAFile};
+    }
+    if (st.st_size > maxBytes) {
+        return Holds{ReadStatus::TooLarge};
+    }
+    return holdsPieces([&f](char* to, size_t n) { return readFull(f.fd, to, n); }, st.st_size,
+                       first, second);
+}
+
 Compared compareRegularFiles(const std::filesystem::path& a, const std::filesystem::path& b,
                              int64_t maxBytes) {
     ReadStatus ignored = ReadStatus::Ok;

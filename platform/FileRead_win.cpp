@@ -102,6 +102,19 @@ ReadStatus readRegularFileHead(const std::filesystem::path& path, int64_t maxHea
     return ReadStatus::Ok;
 }
 
+Holds fileHolds(const std::filesystem::path& path, int64_t maxBytes, QByteArrayView first,
+                QByteArrayView second) {
+    QFile file;
+    if (const ReadStatus status = openRegular(path, file); status != ReadStatus::Ok) {
+        return Holds{status};
+    }
+    if (file.size() > maxBytes) {
+        return Holds{ReadStatus::TooLarge};
+    }
+    return holdsPieces([&file](char* to, qint64 n) { return readFull(file, to, n); }, file.size(),
+                       first, second);
+}
+
 Compared compareRegularFiles(const std::filesystem::path& a, const std::filesystem::path& b,
                              int64_t maxBytes) {
     QFile fa;

@@ -4,12 +4,15 @@
 #include "CPanelTable.h"
 #include "MessageBox.h"
 #include "TableFixture.h"
+#include "TableText.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QImage>
+#include <QImageWriter>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <vector>
 #ifndef _WIN32
@@ -412,4 +415,101 @@ TEST(BmpData, PicturesTheSizeRuleAdmitsDecode) {
     ASSERT_FALSE(picture.isNull());
     EXPECT_EQ(picture.size(), QSize(side, side));
     EXPECT_EQ(qGray(picture.pixel(side - 1, side - 1)), 0x40);
+}
+
+// Every bitmap this program writes is encoded by hand; its bytes are those Qt's BMP writer
+// gives for the same picture: header fields, 72 dpi when the picture has none, rows bottom
+// up, zero padding to four bytes.
+TEST(BmpData, EncodedBytesAreThoseOfQtsWriter) {
+    struct Case {
+        const char* name;
+        QImage picture;
+    };
+    const auto drawn = [](int w, int h, QImage::Format format) {
+        QImage image(w, h, format);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                image.setPixel(x, y, qRgba(x * 37 % 256, y * 91 % 256, (x ^ y) % 256, 200));
+            }
+        }
+        return image;
+    };
+    QImage dpi = drawn(3, 2, QImage::Format_RGB32);
+    dpi.setDotsPerMeterX(3780);
+    dpi.setDotsPerMeterY(5000);
+    QImage indexed(5, 3, QImage::Format_Indexed8);
+    indexed.setColorTable({qRgb(1, 2, 3), qRgb(250, 128, 7)});
+    indexed.fill(1);
+    indexed.setPixel(2, 1, 0);
+    const Case cases[] = {
+        {"one pixel", drawn(1, 1, QImage::Format_RGB32)},
+        {"width 2: two bytes of padding", drawn(2, 3, QImage::Format_RGB32)},
+        {"width 3: three bytes of padding", drawn(3, 4, QImage::Format_RGB32)},
+        {"width 4: no padding", drawn(4, 2, QImage::Format_RGB32)},
+        {"width 5, alpha dropped", drawn(5, 7, QImage::Format_ARGB32)},
+        {"dots per metre of its own", dpi},
+        {"palette picture", indexed},
+        {"RGB888", drawn(7, 5, QImage::Format_RGB888)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray expected;
+        QBuffer buffer(&expected);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(
+            QImageWriter(&buffer, "bmp").write(c.picture.convertToFormat(QImage::Format_RGB32)));
+        EXPECT_EQ(bmpFileBytes(c.picture).toHex().toStdString(), expected.toHex().toStdString());
+    }
+    EXPECT_TRUE(bmpFileBytes(QImage()).isEmpty());
+}
+
+// The pictures before publishing are compared on their bytes where both are what this
+// program writes; that gives the cells decoding gives, and other kinds of BMP are left to
+// decoding.
+TEST(BmpData, CellsCompareOnBytesAsDecoded) {
+    CPanelTable grid;
+    grid.ButtonWidth = 10;
+    grid.ButtonHeight = 8;
+    grid.Columns = 3;
+    grid.Rows = 2;
+    QImage before(31, 17, QImage::Format_RGB32); // a pixel more each way: outside every cell
+    before.fill(Qt::white);
+    const auto cellsOf = [](const PixelDiff& d) {
+        return d.cells ? *d.cells : std::vector<int>{-1};
+    };
+    struct Change {
+        const char* name;
+        QPoint pixel;
+        std::vector<int> cells;
+    };
+    const Change changes[] = {
+        {"top left corner of the first cell", {0, 0}, {0}},
+        {"last pixel of the first row's last cell", {29, 7}, {2}},
+        {"first pixel of the second row", {0, 8}, {3}},
+        {"bottom right of the last cell", {29, 15}, {5}},
+        {"outside the grid", {30, 16}, {}},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.name);
+        QImage after = before.copy();
+        after.setPixel(c.pixel, qRgb(1, 2, 3));
+        const auto bytes = compareBmpBytes(grid, bmpFileBytes(before), bmpFileBytes(after));
+        ASSERT_TRUE(bytes.has_value());
+        EXPECT_EQ(cellsOf(*bytes), c.cells);
+        EXPECT_EQ(cellsOf(comparePictures(grid, before, after)), c.cells);
+    }
+    // An 8-bit picture, a top-down one, another size, no bytes: decoded instead.
+    QImage indexed = before.convertToFormat(QImage::Format_Indexed8);
+    QByteArray eightBit;
+    QBuffer buffer(&eightBit);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QImageWriter(&buffer, "bmp").write(indexed));
+    QByteArray topDown = bmpFileBytes(before);
+    const qint32 negative = -before.height();
+    std::memcpy(topDown.data() + 22, &negative, 4);
+    for (const QByteArray& other :
+         {eightBit, topDown, bmpFileBytes(before.copy(0, 0, 30, 16)), QByteArray()}) {
+        EXPECT_FALSE(compareBmpBytes(grid, other, bmpFileBytes(before)).has_value());
+        EXPECT_FALSE(compareBmpBytes(grid, bmpFileBytes(before), other).has_value());
+    }
 }

@@ -99,6 +99,55 @@ TEST_F(FileRead, CompareFindsADifferenceWherever) {
     EXPECT_EQ(files::compareRegularFiles(a, write("c", b), b.size() - 1), Compared::Unreadable);
 }
 
+// A file is checked against two expected contents at once (the bytes about to be written and
+// those last known), each as far as it may still match.
+TEST_F(FileRead, HoldsTellsEachExpectedContentApart) {
+    const QByteArray b = pattern();
+    const auto a = write("a", b);
+    QByteArray lastByte = b;
+    lastByte[lastByte.size() - 1] = static_cast<char>(lastByte[lastByte.size() - 1] ^ 1);
+    QByteArray pieceEdge = b;
+    pieceEdge[128 * 1024] = static_cast<char>(pieceEdge[128 * 1024] ^ 0x80);
+    struct Case {
+        const char* name;
+        QByteArray first;
+        QByteArray second;
+        bool holdsFirst;
+        bool holdsSecond;
+    };
+    const Case cases[] = {
+        {"the first", b, lastByte, true, false},
+        {"the second", pieceEdge, b, false, true},
+        {"both", b, b, true, true},
+        {"neither: last byte, second piece", lastByte, pieceEdge, false, false},
+        {"neither: a byte shorter, a byte longer", b.left(b.size() - 1), b + "x", false, false},
+        {"nothing expected", {}, {}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const files::Holds h = files::fileHolds(a, b.size(), c.first, c.second);
+        EXPECT_EQ(h.status, files::ReadStatus::Ok);
+        EXPECT_EQ(h.first, c.holdsFirst);
+        EXPECT_EQ(h.second, c.holdsSecond);
+    }
+    const files::Holds empty = files::fileHolds(write("e", {}), 10, {}, "x");
+    EXPECT_TRUE(empty.first);
+    EXPECT_FALSE(empty.second);
+    QDir(dir.path()).mkdir(QStringLiteral("folder"));
+    const std::pair<std::filesystem::path, files::ReadStatus> unread[] = {
+        {path("none"), files::ReadStatus::Missing},
+        {path("folder"), files::ReadStatus::NotAFile},
+    };
+    for (const auto& [where, status] : unread) {
+        const files::Holds h = files::fileHolds(where, b.size(), b, b);
+        EXPECT_EQ(h.status, status);
+        EXPECT_FALSE(h.first || h.second);
+    }
+    const files::Holds large = files::fileHolds(a, b.size() - 1, b, b);
+    EXPECT_EQ(large.status, files::ReadStatus::TooLarge);
+    EXPECT_FALSE(large.first || large.second);
+}
+
 #ifndef _WIN32
 // A comparison is remembered for two files that have not changed since; a file written
 // again in place, to the same size and with its old modification time put back, is

@@ -283,10 +283,20 @@ TEST_F(WriteTableTest, ThePublishQuestionSaysWhatPublishingChanges) {
     EXPECT_EQ(lastQuestion(), QStringLiteral(u"反映先と違うセル：2 個\nセル1：閉じる → リレー3\n"
                                              u"セル2：絵"));
 
+    // A published bitmap of another kind (8 bits, written elsewhere) is decoded to compare:
+    // cell 0 differs from it.
+    boxes.queueAnswer(MessageBox::Answer::Yes);
+    ASSERT_TRUE(table.WriteTable(nullptr, picture));
+    QImage elsewhere = picture.convertToFormat(QImage::Format_Indexed8);
+    elsewhere.setPixel(1, 1, elsewhere.pixelIndex(1, 1) == 0 ? 1 : 0);
+    ASSERT_TRUE(elsewhere.save(folders::fromPath(published(QStringLiteral("p.bmp"))), "BMP"));
+    ASSERT_TRUE(table.WriteTable(nullptr, picture));
+    EXPECT_EQ(lastQuestion(), QStringLiteral(u"反映先と違うセル：1 個\nセル0：絵"));
+
     // The published bitmap gone: said so.
     ASSERT_TRUE(std::filesystem::remove(published(QStringLiteral("p.bmp"))));
     ASSERT_TRUE(table.WriteTable(nullptr, picture));
-    EXPECT_TRUE(lastQuestion().startsWith(QStringLiteral(u"反映先にビットマップがありません\n")));
+    EXPECT_EQ(lastQuestion(), QStringLiteral(u"反映先にビットマップがありません"));
 }
 
 TEST_F(WriteTableTest, TooManyExternalProgramsAreRefusedBeforeAnythingIsWritten) {
@@ -636,7 +646,7 @@ TEST_F(WriteTableTest, LinksAreNotWrittenThrough) {
         }
         std::ofstream(folders::toPath(victim), std::ios::binary) << "victim";
         std::ofstream(table.TablePath, std::ios::binary) << smallPanel();
-        table.DiskDigest.clear();
+        table.DiskBytes.reset();
         const QString folder = c.publishFolder ? folders::publishFolder() : folders::workFolder();
         const QString link = QDir(folder).filePath(QString::fromUtf8(c.name));
         QFile::remove(link);

@@ -56,6 +56,16 @@ diff   compares two table files cell by cell: the grid, the bitmap name, each
 
 Exit status: 0 when the result text is empty, 1 when it is not, 2 for wrong usage.)";
 
+// An array member: name, then each item as write() writes it.
+template <typename Items, typename Write>
+void arrayOf(JsonOut& j, const char* name, const Items& items, Write write) {
+    j.key(name).beginArray();
+    for (const auto& item : items) {
+        write(item);
+    }
+    j.endArray();
+}
+
 // The panel as one JSON object on standard output, its members in sorted order as
 // QJsonDocument gives them; written piece by piece, since a table may hold megabytes.
 void dumpJson(const panel::CPanelTable& table, const QString& result,
@@ -66,31 +76,33 @@ void dumpJson(const panel::CPanelTable& table, const QString& result,
     j.key("buttonHeight").number(table.ButtonHeight);
     j.key("buttonWidth").number(table.ButtonWidth);
     j.key("carried").cp932String(table.OtherRemoconData);
-    j.key("cells").beginArray();
-    for (const auto& b : table.Buttons) {
+    arrayOf(j, "cells", table.Buttons, [&](const auto& b) {
         j.beginObject();
         j.key("code").cp932String(std::string_view(b.Code.data(), b.Code.size()));
         j.key("codeCount").number(b.CodeCount);
         j.key("index").number(b.Index);
         j.key("memo").cp932String(b.Memo);
         j.key("sendPort").number(b.SendPort);
-        j.key("texts").beginArray();
-        for (const auto& t : b.Texts) {
-            j.cp932String(t);
-        }
-        j.endArray();
+        arrayOf(j, "texts", b.Texts, [&](const auto& t) { j.cp932String(t); });
         j.endObject();
-    }
-    j.endArray();
+    });
     j.key("columns").number(table.Columns);
-    j.key("questions").beginArray();
-    for (const QString& q : questions) {
-        j.string(q);
-    }
-    j.endArray();
+    arrayOf(j, "questions", questions, [&](const QString& q) { j.string(q); });
     j.key("result").string(result);
     j.key("rows").number(table.Rows);
     j.endObject();
+}
+
+// Reads a table file answering every question with yes or no; the questions asked are
+// printed, each after prefix. The read's result text (empty when it was read).
+QString readAnswering(panel::CPanelTable& table, const QString& path, bool yes,
+                      const QString& prefix) {
+    AnsweringHandler answers(yes);
+    const QString result = table.ReadTable(folders::toPath(path));
+    for (const QString& q : answers.questions()) {
+        out(prefix + q);
+    }
+    return result;
 }
 
 int normalize(QStringList args, bool yes) {
@@ -101,12 +113,8 @@ int normalize(QStringList args, bool yes) {
         err(QString::fromUtf8(TableUsage));
         return ExitUsage;
     }
-    AnsweringHandler answers(yes);
     panel::CPanelTable table;
-    const QString result = table.ReadTable(folders::toPath(args.first()));
-    for (const QString& q : answers.questions()) {
-        out(q);
-    }
+    const QString result = readAnswering(table, args.first(), yes, QString());
     if (!result.isEmpty()) {
         out(result);
         return ExitFailed;
@@ -132,12 +140,8 @@ int printTableText(const QStringList& args, bool yes) {
         err(QString::fromUtf8(TableUsage));
         return ExitUsage;
     }
-    AnsweringHandler answers(yes);
     panel::CPanelTable table;
-    const QString result = table.ReadTable(folders::toPath(args.first()));
-    for (const QString& q : answers.questions()) {
-        out(QStringLiteral(u"確かめ: ") + q);
-    }
+    const QString result = readAnswering(table, args.first(), yes, QStringLiteral(u"確かめ: "));
     if (!result.isEmpty()) {
         out(QStringLiteral(u"読めません: ") + result);
         return ExitOk;
@@ -148,27 +152,31 @@ int printTableText(const QStringList& args, bool yes) {
     return ExitOk;
 }
 
-void pairJson(JsonOut& j, const char* name, const std::optional<std::pair<QString, QString>>& p) {
-    j.key(name);
-    if (!p) {
+// null for nothing, else an object of the fields that write() writes.
+template <typename T, typename Write>
+void optionalObject(JsonOut& j, const std::optional<T>& value, Write write) {
+    if (!value) {
         j.null();
         return;
     }
     j.beginObject();
-    j.key("after").string(p->second);
-    j.key("before").string(p->first);
+    write(*value);
     j.endObject();
 }
 
+void pairJson(JsonOut& j, const char* name, const std::optional<std::pair<QString, QString>>& p) {
+    j.key(name);
+    optionalObject(j, p, [&](const std::pair<QString, QString>& v) {
+        j.key("after").string(v.second);
+        j.key("before").string(v.first);
+    });
+}
+
 void codeJson(JsonOut& j, const std::optional<panel::LearnedCode>& c) {
-    if (!c) {
-        j.null();
-        return;
-    }
-    j.beginObject();
-    j.key("code").string(c->code);
-    j.key("memo").string(c->memo);
-    j.endObject();
+    optionalObject(j, c, [&](const panel::LearnedCode& v) {
+        j.key("code").string(v.code);
+        j.key("memo").string(v.memo);
+    });
 }
 
 void diffJson(const panel::TableDiff& d) {
@@ -176,8 +184,7 @@ void diffJson(const panel::TableDiff& d) {
     j.beginObject();
     pairJson(j, "bitmap", d.bitmap);
     pairJson(j, "carried", d.carried);
-    j.key("cells").beginArray();
-    for (const auto& c : d.cells) {
+    arrayOf(j, "cells", d.cells, [&](const auto& c) {
         j.beginObject();
         j.key("after").string(c.after);
         j.key("afterShort").string(c.afterShort);
@@ -185,10 +192,8 @@ void diffJson(const panel::TableDiff& d) {
         j.key("beforeShort").string(c.beforeShort);
         j.key("cell").number(c.cell);
         j.endObject();
-    }
-    j.endArray();
-    j.key("codes").beginArray();
-    for (const auto& c : d.codes) {
+    });
+    arrayOf(j, "codes", d.codes, [&](const auto& c) {
         j.beginObject();
         j.key("after");
         codeJson(j, c.after);
@@ -198,17 +203,11 @@ void diffJson(const panel::TableDiff& d) {
         j.key("change").string(c.change);
         j.key("slot").number(c.slot);
         j.endObject();
-    }
-    j.endArray();
-    j.key("pixels");
+    });
     if (d.pixels) {
-        j.beginArray();
-        for (const int cell : *d.pixels) {
-            j.number(cell);
-        }
-        j.endArray();
+        arrayOf(j, "pixels", *d.pixels, [&](int cell) { j.number(cell); });
     } else {
-        j.null();
+        j.key("pixels").null();
     }
     j.key("pixelsNote").string(d.pixelsNote);
     pairJson(j, "size", d.size);
