@@ -40,6 +40,7 @@ void TRenzokuSendThread::Execute() {
     // takes place and the last one is never cut short.
     for (;;) {
         const QString error = kiki::device::SendRemocon(CodeText, PortIndex, Port);
+        LastError = error;
         if (isInterruptionRequested()) {
             break;
         }

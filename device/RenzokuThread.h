@@ -3,6 +3,7 @@
 // until the stop request, so the device sees the remote-control button held down.
 #include "PortRef.h"
 
+#include <QString>
 #include <QThread>
 #include <atomic>
 #include <string>
@@ -24,6 +25,8 @@ public:
     int PortIndex = 0;
     // True from Start until the loop has ended.
     std::atomic<bool> Running{false};
+    // The last send's error text, empty when it went through; read once Running is false.
+    QString LastError;
 
 protected:
     void run() override;

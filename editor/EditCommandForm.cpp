@@ -10,6 +10,7 @@
 #include "RelayPort.h"
 #include "RemoconBaseFrame.h"
 #include "RemoconFrame.h"
+#include "RemoconProtocol.h"
 #include "RenzokuThread.h"
 #include "UiFont.h"
 #include "ui_EditCommandForm.h"
@@ -249,9 +250,20 @@ void TEditCommandFm::UpdateOptionChecks() {
     ui->Repeat->setEnabled(n == 1 && !stillStop);
     ui->StillStop->setEnabled(n == 1 && !(repeat && !stillStop));
     ui->NextButton->setEnabled(n >= 2);
+    // A full list learns no more: what the unit learned could not be kept.
+    const bool full = n >= TRemoconBaseFr::MaxRows;
+    ui->AddRemokon->setEnabled(!full);
+    ui->AddRemokon->setToolTip(
+        full ? QStringLiteral(
+                   u"学習コードは１つのセルに%1個までです。追加するには、どれかを削除してください")
+                   .arg(TRemoconBaseFr::MaxRows)
+             : QString());
 }
 
 void TEditCommandFm::AddRemokonClick() {
+    if (ui->RemoconBaseFrame->RowCount() >= TRemoconBaseFr::MaxRows) {
+        return;
+    }
     const ExchangeScope exchange(ui->RemoconBaseFrame);
     if (!exchange.held()) {
         return;
@@ -466,7 +478,8 @@ void TEditCommandFm::TourokuButtonClick() {
 }
 
 // The whole command as the options say: one code once, one code held down, or several
-// codes in order with a pause or a question between them. Send failures are not shown.
+// codes in order with a pause or a question between them. A failed send is shown as a
+// row's テスト shows it, and ends the test.
 void TEditCommandFm::TestRemoconClick() {
     TRemoconBaseFr* list = ui->RemoconBaseFrame;
     const ExchangeScope exchange(list);
@@ -486,13 +499,12 @@ void TEditCommandFm::TestRemoconClick() {
         if (ui->StillStop->isChecked()) {
             holdDown(codes.front());
         } else {
-            OptionMdl->SendRemocon(codes.front(), OptionMdl->CurrentSendPort);
+            sendTested(codes.front());
         }
         return;
     }
     for (size_t i = 0; i < codes.size(); ++i) {
-        OptionMdl->SendRemocon(codes[i], OptionMdl->CurrentSendPort);
-        if (i + 1 == codes.size()) {
+        if (!sendTested(codes[i]) || i + 1 == codes.size()) {
             break;
         }
         // Read after each code: the user may change it while a code is sent.
@@ -511,7 +523,8 @@ void TEditCommandFm::holdDown(const std::string& codeText) {
     worker.CodeText = codeText;
     worker.PortIndex = OptionMdl->CurrentSendPort;
     if (!worker.Start()) {
-        return; // a failed test passes silently, as a failed send does
+        kiki::MessageBox::warning(this, kiki::device::commErrorText(), QStringLiteral(u"警告"));
+        return;
     }
     kiki::MessageBox::info(this, QStringLiteral(u"止める"));
     // The send under way finishes; no window message is handled meanwhile.
@@ -519,4 +532,15 @@ void TEditCommandFm::holdDown(const std::string& codeText) {
     while (worker.Running.load()) {
         QThread::msleep(1);
     }
+    if (!worker.LastError.isEmpty()) {
+        kiki::MessageBox::warning(this, worker.LastError, QStringLiteral(u"警告"));
+    }
+}
+
+bool TEditCommandFm::sendTested(const std::string& codeText) {
+    const QString error = OptionMdl->SendRemocon(codeText, OptionMdl->CurrentSendPort);
+    if (!error.isEmpty()) {
+        kiki::MessageBox::warning(this, error, QStringLiteral(u"警告"));
+    }
+    return error.isEmpty();
 }

@@ -55,6 +55,8 @@ private:
     void TestRemoconClick();
     // Plays one code for as long as the user keeps "止める" up.
     void holdDown(const std::string& codeText);
+    // One code sent for a test; a failure is shown. False when it failed.
+    bool sendTested(const std::string& codeText);
 
     // Shows a refusal and puts the focus where it can be mended.
     void refuse(const QString& text, QWidget* field = nullptr);

@@ -2,6 +2,8 @@
 // The learned-code list: a scrolling column of rows (TRemoconFr), one per learned code, in
 // sending order. It knows nothing of cells or files; the command editor fills it and
 // reads it back.
+#include "CButtonInfo.h"
+
 #include <QPointer>
 #include <QScrollArea>
 #include <string>
@@ -12,7 +14,8 @@ class TRemoconFr;
 class TRemoconBaseFr : public QScrollArea {
     Q_OBJECT
 public:
-    static constexpr int MaxRows = 10;
+    // As many codes as a cell holds: a row more could only be refused at 登録.
+    static constexpr int MaxRows = kiki::panel::MaxCodes;
 
     explicit TRemoconBaseFr(QWidget* parent = nullptr);
     ~TRemoconBaseFr() override;

@@ -674,14 +674,28 @@ private slots:
         QCOMPARE(messages->texts(),
                  std::vector<QString>{QStringLiteral(u"リモコンポートが開けません")});
 
+        // Nine codes fill a cell: the button is off and says why; nothing is learned to be
+        // thrown away. A row deleted makes room again.
         OptionMdl->RemoconPort = kiki::test::RemoconCom;
-        for (int i = 1; i < 10; ++i) {
+        messages->clear();
+        for (int i = 1; i < 9; ++i) {
             list()->AddRow(codeText(i));
         }
+        auto* add = form->findChild<QPushButton*>(QStringLiteral("AddRemokon"));
+        QCOMPARE(list()->RowCount(), 9);
+        QVERIFY(!add->isEnabled());
+        QVERIFY2(add->toolTip().contains(QStringLiteral(u"9個まで")), qPrintable(add->toolTip()));
+        QVERIFY(list()->AddRow(codeText(9)) == nullptr);
         click("AddRemokon");
-        QCOMPARE(list()->RowCount(), 10);
-        QCOMPARE(QString::fromStdString(list()->RowAt(9)->CodeText()),
-                 QString::fromStdString(codeText(9)));
+        QCOMPARE(list()->RowCount(), 9);
+        QVERIFY(messages->shown().empty());
+        list()->DeleteRowAt(8);
+        QVERIFY(add->isEnabled());
+        QVERIFY(add->toolTip().isEmpty());
+        click("AddRemokon");
+        QCOMPARE(list()->RowCount(), 9);
+        QCOMPARE(QString::fromStdString(list()->RowAt(8)->CodeText()),
+                 QString::fromStdString(codeText(0)));
     }
 
     // Every refusal: a warning "警告" that says what is wrong, the window stays open, the
@@ -702,8 +716,6 @@ private slots:
             << "" << QStringLiteral(u"送信データが学習されていないものがあります。");
         QTest::newRow("index 160 has no key") << 160 << 1 << full << ""
                                               << "" << QStringLiteral(u"160");
-        QTest::newRow("ten codes") << 0 << 10 << full << ""
-                                   << "" << QStringLiteral(u"9個まで");
         QTest::newRow("line break in the memo") << 0 << 1 << full << "a\nb"
                                                 << "" << QStringLiteral(u"メモに改行");
         QTest::newRow("carriage return in a row memo")

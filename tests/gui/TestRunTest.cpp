@@ -147,7 +147,8 @@ private slots:
         QCOMPARE(messages->shown()[0].kind, kiki::MessageBox::Kind::Info);
     }
 
-    // With no unit the worker keeps trying until the user stops it; nothing is shown.
+    // With no unit the worker keeps trying until the user stops it; then the failure is
+    // shown as a row's テスト shows it.
     void heldDownWithoutUnit() {
         kiki::test::SimProcess sim;
         QVERIFY(sim.ready());
@@ -156,7 +157,51 @@ private slots:
         openWithCodes(1, "StillStop");
         messages->whileShown(QStringLiteral(u"止める"), [] { QTest::qWait(300); });
         test();
-        QCOMPARE(messages->texts(), std::vector<QString>{QStringLiteral(u"止める")});
+        QCOMPARE(messages->texts(),
+                 (std::vector<QString>{QStringLiteral(u"止める"),
+                                       QStringLiteral(u"リモコンポートが開けません")}));
+        QCOMPARE(messages->shown()[1].kind, kiki::MessageBox::Kind::Warning);
+        QCOMPARE(messages->shown()[1].caption, QStringLiteral(u"警告"));
+    }
+
+    // Every failed send says so, with the texts a row's テスト uses, once: the codes after a
+    // failed one are not sent.
+    void failedSendsAreShown_data() {
+        QTest::addColumn<int>("codes");
+        QTest::addColumn<QStringList>("simArgs");
+        QTest::addColumn<bool>("noUnit");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("received");
+        const QString noPort = QStringLiteral(u"リモコンポートが開けません");
+        const QString comm = QStringLiteral(u"通信エラー");
+        QTest::newRow("one code, no unit") << 1 << QStringList() << true << noPort << QByteArray();
+        QTest::newRow("four codes, no unit")
+            << 4 << QStringList() << true << noPort << QByteArray();
+        QTest::newRow("four codes, a silent unit")
+            << 4 << QStringList{"--mode", "silent"} << false << comm << QByteArray("74");
+        QTest::newRow("four codes, the unit refuses the port")
+            << 4 << QStringList{"--mode", "wrong-port"} << false << comm << QByteArray("7432");
+    }
+
+    void failedSendsAreShown() {
+        QFETCH(int, codes);
+        QFETCH(QStringList, simArgs);
+        QFETCH(bool, noUnit);
+        QFETCH(QString, text);
+        QFETCH(QByteArray, received);
+        kiki::test::SimProcess sim(simArgs);
+        QVERIFY(sim.ready());
+        kiki::test::useSimulator(home, sim);
+        if (noUnit) {
+            OptionMdl->RemoconPort = kiki::test::MissingCom;
+        }
+        openWithCodes(codes, nullptr);
+        test();
+        QCOMPARE(messages->texts(), std::vector<QString>{text});
+        QCOMPARE(messages->shown()[0].kind, kiki::MessageBox::Kind::Warning);
+        QCOMPARE(messages->shown()[0].caption, QStringLiteral(u"警告"));
+        QCOMPARE(sim.remoconBytes(), received);
+        QVERIFY(form->isVisible());
     }
 
     void threeCodesAskingBetween() {
@@ -202,8 +247,8 @@ private slots:
         QCOMPARE(int(messages->texts().size()), boxes);
     }
 
-    // A held-down sender whose thread cannot be created sends nothing, shows nothing and
-    // gives the window back at once.
+    // A held-down sender whose thread cannot be created sends nothing, says so and gives the
+    // window back at once.
     void heldDownWorkerThatCannotStart() {
         kiki::test::SimProcess sim;
         QVERIFY(sim.ready());
@@ -212,8 +257,9 @@ private slots:
         kiki::device::injectWorkerStartFailures(1);
         test();
         kiki::device::injectWorkerStartFailures(0);
-        QVERIFY(messages->shown().empty());
+        QCOMPARE(messages->texts(), std::vector<QString>{QStringLiteral(u"通信エラー")});
         QCOMPARE(sim.remoconBytes(), QByteArray());
+        messages->clear();
         // The next held-down play works again.
         messages->whileShown(QStringLiteral(u"止める"), [&] {
             QVERIFY(QTest::qWaitFor([&] { return !sim.remoconBytes().isEmpty(); }, 5000));
@@ -238,32 +284,6 @@ private slots:
             const double pause = t.commands[i] - t.ends[i - 1];
             QVERIFY2(pause >= 0.045, qPrintable(QString::number(pause)));
         }
-    }
-
-    // Failed sends are not shown; every step still runs.
-    void failuresPassSilently_data() {
-        QTest::addColumn<QStringList>("simArgs");
-        QTest::addColumn<bool>("unitPresent");
-        QTest::addColumn<QByteArray>("received");
-        QTest::newRow("no unit") << QStringList() << false << QByteArray();
-        QTest::newRow("unit refuses the port")
-            << QStringList{"--mode", "wrong-port"} << true << QByteArray("7432743274327432");
-    }
-
-    void failuresPassSilently() {
-        QFETCH(QStringList, simArgs);
-        QFETCH(bool, unitPresent);
-        QFETCH(QByteArray, received);
-        kiki::test::SimProcess sim(simArgs);
-        QVERIFY(sim.ready());
-        kiki::test::useSimulator(home, sim);
-        if (!unitPresent) {
-            OptionMdl->RemoconPort = kiki::test::MissingCom;
-        }
-        openWithCodes(4, nullptr);
-        test();
-        QCOMPARE(sim.remoconBytes(), received);
-        QVERIFY(messages->shown().empty());
     }
 };
 
