@@ -127,10 +127,12 @@ void NewPanelPage::OK_ButtonClick() {
         return;
     }
     if (bitmapName.size() > kiki::app::MaxBitmapNameBytes) {
+        // The limit as the user types the name: before the extension, which is added.
+        const size_t typed = kiki::app::MaxBitmapNameBytes - std::string_view(".bmp").size();
         MessageBox::warning(owner, QStringLiteral(u"ビットマップファイル名が長すぎます。"
-                                                  u"%1バイト（全角%2文字）までです。")
-                                       .arg(kiki::app::MaxBitmapNameBytes)
-                                       .arg(kiki::app::MaxBitmapNameBytes / 2));
+                                                  u"「.bmp」の前が%1バイト（全角%2文字）までです。")
+                                       .arg(typed)
+                                       .arg(typed / 2));
         return;
     }
     // A table file saved as a picture would be lost, this panel's own among them.

@@ -3,6 +3,7 @@
 #include "Atol.h"
 #include "Comm.h"
 #include "MessageBox.h"
+#include "NumberText.h"
 
 #include <algorithm>
 
@@ -25,6 +26,19 @@ long relayNumberOf(const QString& text) {
     // Only ASCII blanks, signs and digits count, so the UTF-8 form reads the same.
     return static_cast<long>(
         std::clamp<int64_t>(atolSaturated(text.toUtf8().toStdString()), -1000000, 1000000));
+}
+
+std::optional<int> relayNumberInField(const QString& shown) {
+    if (shown.trimmed().isEmpty()) {
+        return 0;
+    }
+    // Typed with Japanese input on, "３" is the digit 3.
+    return parseNumberText(shown, 0, 31);
+}
+
+QString relayNumberRefusedText() {
+    return QStringLiteral(u"リレー番号が不正です。") +
+           numberRangeMessage(QStringLiteral(u"リレー番号"), 0, 31);
 }
 
 bool RelayTest(const QString& relayNumberText, int action, const PortRef& port, QWidget* parent) {

@@ -4,6 +4,7 @@
 #include "PortRef.h"
 
 #include <QString>
+#include <optional>
 
 class QWidget;
 
@@ -16,6 +17,12 @@ bool SendRelay(int value, const PortRef& port, QWidget* parent);
 // The relay number of an edit's text, read like atol: leading blanks, an optional sign,
 // then the leading digits; no digits give 0. Far out-of-range values saturate.
 long relayNumberOf(const QString& text);
+
+// The relay number as a person types it in the command editor's field or the CLI's option
+// (nothing reads as 0, full-width digits as digits), or nothing when it is no number from 0
+// to 31; and the refusal of one that is not.
+std::optional<int> relayNumberInField(const QString& shown);
+QString relayNumberRefusedText();
 
 // The command editor's relay test. action: 0 on for one second, 1 switch over, 2 switch
 // over until the user dismisses "クリックすると停止", then switch back; any other value

@@ -386,9 +386,9 @@ void TEditCommandFm::RelayTestButtonClick() {
 }
 
 std::optional<int> TEditCommandFm::relayNumber() {
-    const std::optional<int> number = kiki::editor::relayNumberOf(ui->RelayNumber->text());
+    const std::optional<int> number = kiki::device::relayNumberInField(ui->RelayNumber->text());
     if (!number) {
-        refuse(kiki::editor::relayNumberRefusedText(), ui->RelayNumber);
+        refuse(kiki::device::relayNumberRefusedText(), ui->RelayNumber);
     }
     return number;
 }

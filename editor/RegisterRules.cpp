@@ -4,6 +4,7 @@
 #include "CPanelTable.h"
 #include "Cp932.h"
 #include "NumberText.h"
+#include "RelayPort.h"
 
 #include <algorithm>
 
@@ -208,19 +209,6 @@ StoreRefusal storeExternalProgram(const CellCommand& c, const kiki::panel::CPane
 
 } // namespace
 
-std::optional<int> relayNumberOf(const QString& shown) {
-    if (shown.trimmed().isEmpty()) {
-        return 0;
-    }
-    // Typed with Japanese input on, "３" is the digit 3.
-    return kiki::parseNumberText(shown, 0, 31);
-}
-
-QString relayNumberRefusedText() {
-    return QStringLiteral(u"リレー番号が不正です。") +
-           kiki::numberRangeMessage(QStringLiteral(u"リレー番号"), 0, 31);
-}
-
 StoreRefusal storeCommand(const CellCommand& c, const kiki::panel::CPanelTable* table,
                           kiki::panel::CButtonInfo& cell) {
     switch (c.kind) {
@@ -244,9 +232,9 @@ StoreRefusal storeCommand(const CellCommand& c, const kiki::panel::CPanelTable* 
     case 'R':
         return storeExternalProgram(c, table, cell);
     case 'X': {
-        const std::optional<int> number = relayNumberOf(c.relayNumber);
+        const std::optional<int> number = kiki::device::relayNumberInField(c.relayNumber);
         if (!number) {
-            return refused(relayNumberRefusedText(), Field::RelayNumber);
+            return refused(kiki::device::relayNumberRefusedText(), Field::RelayNumber);
         }
         const char relay = static_cast<char>(*number < 10 ? '0' + *number : 'A' + *number - 10);
         const char action = c.relayAction == ' ' || c.relayAction == '-' ? c.relayAction : '&';

@@ -51,11 +51,6 @@ QString externalProgramRefusal(const kiki::panel::CPanelTable& table,
 // The relay number a cell's byte stands for: '0'-'9' 0 to 9, 'A'-'V' 10 to 31.
 QString relayNumberText(char byte);
 
-// The relay number shown in a field (nothing reads as 0, full-width digits as digits), or
-// nothing when it is no number from 0 to 31; and the refusal of one that is not.
-std::optional<int> relayNumberOf(const QString& shown);
-QString relayNumberRefusedText();
-
 // A text on its way into a cell: typed in a window (converted by the TypedText that loaded
 // the field, so that an unedited field keeps its bytes), or bytes already (a pasted cell,
 // judged as if loaded into a field and left unedited).

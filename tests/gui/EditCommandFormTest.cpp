@@ -1099,11 +1099,12 @@ private slots:
         QTest::newRow("row test, 登録 then 中止")
             << "row"
             << "register cancel" << true << true << QStringList{commError};
+        // The test below the list says its failure as a row's test does.
         QTest::newRow("editor test, 登録") << "editor"
-                                           << "register" << true << true << QStringList{};
+                                           << "register" << true << true << QStringList{commError};
         QTest::newRow("editor test, close box yes")
             << "editor"
-            << "close yes" << true << false << QStringList{question};
+            << "close yes" << true << false << QStringList{commError, question};
     }
 
     // A way out asked for while a test send waits keeps the window (and so the panel

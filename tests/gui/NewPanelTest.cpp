@@ -241,6 +241,15 @@ private slots:
             << QStringList{"A", "grid", "20", "20", "500", "500"} << "" << QList<int>{}
             << QStringList{QStringLiteral(u"警告|ビットマップが大きすぎます…")} << "grid.bmp"
             << false << false;
+        // 98 bytes with the extension that is added: 94 before it.
+        QTest::newRow("name of 94 bytes before the extension")
+            << with(1, QString(94, QChar(u'g'))) << "" << QList<int>{yes} << QStringList{confirm}
+            << "" << true << true;
+        QTest::newRow("name of 95 bytes before the extension")
+            << with(1, QString(95, QChar(u'g'))) << "" << QList<int>{}
+            << QStringList{QStringLiteral(u"警告|ビットマップファイル名が長すぎます。"
+                                          u"「.bmp」の前が94バイト（全角47文字）までです。")}
+            << QString(95, QChar(u'g')) + ".bmp" << false << false;
         const QString longName = QString(48, QChar(u'あ'));
         QTest::newRow("name of 100 bytes")
             << with(1, longName) << "" << QList<int>{}

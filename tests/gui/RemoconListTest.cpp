@@ -66,18 +66,19 @@ private slots:
     void init() { setUp(); }
     void cleanup() { tearDown(); }
 
-    void tenRowsAtMost() {
+    // As many rows as a cell holds codes.
+    void nineRowsAtMost() {
         TRemoconBaseFr* list = openWithRows({});
-        for (int i = 0; i < 10; ++i) {
+        for (int i = 0; i < 9; ++i) {
             TRemoconFr* row = list->AddRow(codeText(i));
             QVERIFY(row != nullptr);
             QCOMPARE(row->CodeText(), codeText(i));
             QCOMPARE(memoOf(row), QString());
             QCOMPARE(row->pos(), QPoint(0, 42 * i));
         }
-        QCOMPARE(list->AddRow(codeText(10)), nullptr);
-        QCOMPARE(list->RowCount(), 10);
-        QCOMPARE(list->RowAt(9)->CodeText(), codeText(9));
+        QCOMPARE(list->AddRow(codeText(9)), nullptr);
+        QCOMPARE(list->RowCount(), 9);
+        QCOMPARE(list->RowAt(8)->CodeText(), codeText(8));
     }
 
     void deleteByTheRowsButton_data() {

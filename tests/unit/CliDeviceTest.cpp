@@ -107,4 +107,39 @@ TEST(CliSend, CodeFileThatIsNoFile) {
     }
 }
 
+// --relay is read as the command editor reads its field: what the editor refuses is wrong
+// usage with the editor's text and reaches no relay; what it takes is sent.
+TEST(CliRelay, TheRelayNumberIsReadAsTheEditorReadsIt) {
+    SimProcess sim;
+    ASSERT_TRUE(sim.ready());
+    struct Row {
+        QString relay;
+        int exitCode;
+        QByteArray sent; // hex of the byte on the line
+    };
+    const QString refused = QStringLiteral(u"リレー番号が不正です。");
+    const Row rows[] = {
+        {QStringLiteral("5"), 0, "05"}, {QStringLiteral(u"１２"), 0, "0C"},
+        {QString(), 0, "00"},           {QStringLiteral("abc"), 2, ""},
+        {QStringLiteral("32"), 2, ""},  {QStringLiteral("-1"), 2, ""},
+        {QStringLiteral("3x"), 2, ""},  {QStringLiteral("31"), 0, "1F"},
+    };
+    // Last a good one, so that a byte a refused row had sent would show before it.
+    QByteArray expected;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.relay.toStdString());
+        QProcess cli;
+        cli.start(QStringLiteral(KIKI_CLI_PATH),
+                  {QStringLiteral("relay"), QStringLiteral("send"), QStringLiteral("--relay"),
+                   row.relay, QStringLiteral("--action"), QStringLiteral("1"),
+                   QStringLiteral("--device"), sim.relay});
+        ASSERT_TRUE(cli.waitForFinished(10000));
+        EXPECT_EQ(cli.exitCode(), row.exitCode);
+        const QString err = QString::fromUtf8(cli.readAllStandardError());
+        EXPECT_EQ(err.startsWith(refused), row.exitCode == 2) << err.toStdString();
+        expected += row.sent;
+    }
+    EXPECT_EQ(sim.relayBytesAtLeast(int(expected.size())), expected);
+}
+
 } // namespace

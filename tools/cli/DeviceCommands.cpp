@@ -52,7 +52,9 @@ Tests one relay of the relay board as the command editor's test button does:
   action 2  sends the relay number, prints クリックすると停止, waits for Enter and
             sends the relay number again
 
---relay is read like the editor's field: a text without leading digits is relay 0.
+--relay is read as the command editor's field reads it: empty is relay 0, full-width
+digits count; anything else, or a number outside 0..31, is wrong usage (exit status 2,
+with the editor's text).
 --device PATH   the serial device to use
 --com N         the device behind COMN (settings key Ports/COMN; default /dev/ttyS(N-1))
 
@@ -272,8 +274,14 @@ int relayCommand(QStringList args) {
         err(QStringLiteral("--action takes 0, 1 or 2"));
         return ExitUsage;
     }
+    // Read as the command editor reads its field: "abc" is refused, not relay 0.
+    const std::optional<int> number = device::relayNumberInField(relay);
+    if (!number) {
+        err(device::relayNumberRefusedText());
+        return ExitUsage;
+    }
     ConsoleHandler console;
-    return device::RelayTest(relay, act, port, nullptr) ? ExitOk : ExitFailed;
+    return device::RelayTest(QString::number(*number), act, port, nullptr) ? ExitOk : ExitFailed;
 }
 
 } // namespace kiki::cli
