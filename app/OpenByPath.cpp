@@ -70,6 +70,7 @@ bool PanelCopy::ask(QWidget* owner) const {
     const bool replacesTable = table.exists() || table.isSymLink();
     bool replacesBitmap = false;
     const QFileInfo bitmap(targetBitmap_);
+    QStringList sharing;
     if (bitmap.exists() || bitmap.isSymLink()) {
         const files::ReadResult theirs =
             files::readRegularFile(folders::toPath(targetBitmap_), MaxBitmapFileBytes);
@@ -77,9 +78,21 @@ bool PanelCopy::ask(QWidget* owner) const {
             files::readRegularFile(folders::toPath(sourceBitmap_), MaxBitmapFileBytes);
         replacesBitmap = theirs.status != files::ReadStatus::Ok ||
                          ours.status != files::ReadStatus::Ok || theirs.bytes != ours.bytes;
+        // Other panels on that picture: a label written on one shows on the others, and a
+        // picture replaced changes for them too.
+        sharing = tablesNamingBitmap(workFolder_, bitmapName_);
+        sharing.removeIf([&table](const QString& name) {
+            return name.compare(table.fileName(), Qt::CaseInsensitive) == 0;
+        });
     }
     if (!replacesTable && !replacesBitmap) {
-        return true;
+        // The same picture is there already and becomes this panel's too, as 作成 asks.
+        return sharing.isEmpty() ||
+               MessageBox::question(
+                   owner, QStringLiteral(u"ビットマップファイル「%1」は%2でも使われています。"
+                                         u"このパネルで文字を書くと、そちらのパネルの絵も"
+                                         u"変わります。このビットマップで開いて良いですか？")
+                              .arg(bitmap.fileName(), sharing.join(u'、')));
     }
     QString text;
     if (replacesTable) {
@@ -93,16 +106,9 @@ bool PanelCopy::ask(QWidget* owner) const {
         text = QStringLiteral(u"作業フォルダーにはすでにビットマップ「%1」があります。")
                    .arg(bitmap.fileName());
     }
-    if (replacesBitmap) {
-        // A picture other panels use changes for them too.
-        QStringList sharing = tablesNamingBitmap(workFolder_, bitmapName_);
-        sharing.removeIf([&table](const QString& name) {
-            return name.compare(table.fileName(), Qt::CaseInsensitive) == 0;
-        });
-        if (!sharing.isEmpty()) {
-            text += QStringLiteral(u"\nこのビットマップは%1でも使われています。")
-                        .arg(sharing.join(u'、'));
-        }
+    if (!sharing.isEmpty()) {
+        text +=
+            QStringLiteral(u"\nこのビットマップは%1でも使われています。").arg(sharing.join(u'、'));
     }
     text += QStringLiteral(u"\nコピーするパネルで置き換えますか？");
     return MessageBox::question(owner, text);

@@ -255,6 +255,39 @@ private slots:
         QCOMPARE(after.size(), before.size());
     }
 
+    // The work folder holds the same picture under the bitmap's name, used by another panel:
+    // the copy would share it, so the program asks as 作成 does; on No nothing is written.
+    void outsideSharingAnExistingPicture_data() {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("yes") << true;
+        QTest::newRow("no") << false;
+    }
+
+    void outsideSharingAnExistingPicture() {
+        QFETCH(bool, yes);
+        writeOutsidePanel();
+        kiki::test::writeWorkFile(QStringLiteral("Pic.bmp"), outsideBitmap());
+        kiki::test::writeWorkFile(QStringLiteral(u"機器操作K.tbl"), tableNaming("pic.bmp"));
+        const auto before = snapshot(kiki::test::workFolder());
+        startUp();
+        messages->queueAnswer(MessageBox::Answer::Yes); // copy
+        messages->queueAnswer(yes ? MessageBox::Answer::Yes : MessageBox::Answer::No);
+        const Opened opened = openFile(outside(QStringLiteral(u"機器操作C.tbl")));
+        QCOMPARE(opened.editor, yes);
+        QCOMPARE(messages->shown().size(), size_t(2));
+        const QString text = messages->shown()[1].text;
+        QCOMPARE(messages->shown()[1].kind, MessageBox::Kind::Question);
+        QVERIFY2(text.contains(QStringLiteral(u"「Pic.bmp」は機器操作K.tblでも使われています")),
+                 qPrintable(text));
+        const auto after = snapshot(kiki::test::workFolder());
+        if (!yes) {
+            QCOMPARE(after, before);
+        } else {
+            QCOMPARE(after.value(QStringLiteral(u"機器操作C.tbl")), outsideTable());
+            QCOMPARE(after.value(QStringLiteral("Pic.bmp")), outsideBitmap());
+        }
+    }
+
     void failures_data() {
         QTest::addColumn<QString>("where"); // outside, work or nothing
         QTest::addColumn<QString>("name");
