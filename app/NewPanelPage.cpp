@@ -122,7 +122,7 @@ void NewPanelPage::OK_ButtonClick() {
     ui->BmpFileName->setText(bitmapText);
     if (!kiki::panel::isPlainFileName(bitmapName)) {
         MessageBox::warning(owner, QStringLiteral(u"ビットマップファイル名「%1」は使えません。"
-                                                  u"フォルダを含まないファイル名にしてください。")
+                                                  u"フォルダーを含まないファイル名にしてください。")
                                        .arg(bitmapText));
         return;
     }

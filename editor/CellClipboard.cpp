@@ -49,7 +49,7 @@ std::optional<std::vector<std::string_view>> linesOf(std::string_view bytes) {
 
 QString damagedText() {
     return QStringLiteral(
-        u"クリップボードのボタンのコマンドが壊れているので、貼り付けられません。");
+        u"クリップボードのセルのコマンドが壊れているので、貼り付けられません。");
 }
 
 } // namespace
@@ -138,10 +138,10 @@ ClipboardCell clipboardCell(const QMimeData* data) {
     if (data == nullptr || data->formats().isEmpty() ||
         (data->formats() == QStringList{QStringLiteral("text/plain")} && data->text().isEmpty())) {
         return {std::nullopt, QStringLiteral(u"クリップボードが空です。貼り付けるには、"
-                                             u"先にボタンのコマンドをコピーしてください。")};
+                                             u"先にセルのコマンドをコピーしてください。")};
     }
     if (!data->hasFormat(QString::fromLatin1(CellMimeType))) {
-        return {std::nullopt, QStringLiteral(u"クリップボードにあるのはボタンのコマンドではない"
+        return {std::nullopt, QStringLiteral(u"クリップボードにあるのはセルのコマンドではない"
                                              u"ので、貼り付けられません。")};
     }
     std::optional<CellClip> clip = decodeCell(data->data(QString::fromLatin1(CellMimeType)));

@@ -36,7 +36,7 @@ QString unlearnedCodeText() {
 }
 
 QString tooManyCodesText(int count) {
-    return QStringLiteral(u"学習データは１つのボタンに%1個までです（今は%2個）。"
+    return QStringLiteral(u"学習コードは１つのセルに%1個までです（今は%2個）。"
                           u"削除してから登録してください。")
         .arg(kiki::panel::MaxCodes)
         .arg(count);
@@ -57,8 +57,8 @@ QString learnedRemoteIndexRefusal(int index) {
         return {};
     }
     // Keys from "A0" on start with a letter and would not be read as learned codes.
-    return QStringLiteral(u"このボタン（%1番）には学習リモコン送信を登録できません。"
-                          u"登録できるのは0番から%2番までのボタンです。")
+    return QStringLiteral(u"このセル（%1番）には学習リモコン送信を登録できません。"
+                          u"登録できるのは0番から%2番までのセルです。")
         .arg(index)
         .arg(kiki::panel::MaxLearnedRemoteIndex);
 }

@@ -460,7 +460,7 @@ bool CPanelTable::WriteTable(QWidget* owner, const QImage& picture, bool picture
     }
     if (!QDir().mkpath(publish)) {
         MessageBox::warning(
-            owner, QStringLiteral(u"反映先のフォルダ「%1」を作成できませんでした。").arg(publish),
+            owner, QStringLiteral(u"反映先のフォルダー「%1」を作成できませんでした。").arg(publish),
             caption);
         return true;
     }

@@ -421,19 +421,19 @@ private slots:
 
         QTest::newRow("nothing") << "" << 3 << 2 << 0 << 1
                                  << QStringLiteral(u"クリップボードが空です。貼り付けるには、"
-                                                   u"先にボタンのコマンドをコピーしてください。");
+                                                   u"先にセルのコマンドをコピーしてください。");
         QTest::newRow("another program's text")
             << "text" << 3 << 2 << 0 << 1
             << QStringLiteral(
-                   u"クリップボードにあるのはボタンのコマンドではないので、貼り付けられません。");
+                   u"クリップボードにあるのはセルのコマンドではないので、貼り付けられません。");
         QTest::newRow("damaged cell data")
             << "damaged" << 3 << 2 << 0 << 1
             << QStringLiteral(
-                   u"クリップボードのボタンのコマンドが壊れているので、貼り付けられません。");
+                   u"クリップボードのセルのコマンドが壊れているので、貼り付けられません。");
         QTest::newRow("learned remote into cell 160")
             << "learned" << 24 << 7 << 0 << 160
-            << QStringLiteral(u"このボタン（160番）には学習リモコン送信を登録できません。"
-                              u"登録できるのは0番から159番までのボタンです。");
+            << QStringLiteral(u"このセル（160番）には学習リモコン送信を登録できません。"
+                              u"登録できるのは0番から159番までのセルです。");
         QTest::newRow("the 63rd external program")
             << "external" << 24 << 3 << 62 << 70
             << QStringLiteral(

@@ -24,7 +24,7 @@ using kiki::test::crlf;
 using kiki::test::sj;
 
 const QString damaged =
-    QStringLiteral(u"クリップボードのボタンのコマンドが壊れているので、貼り付けられません。");
+    QStringLiteral(u"クリップボードのセルのコマンドが壊れているので、貼り付けられません。");
 
 // A grid of blank cells, as the reader leaves a panel.
 CPanelTable blankTable(int columns, int rows) {
@@ -161,8 +161,8 @@ TEST(CellClipboard, RefusedPastesChangeNothing) {
     const std::string longMemo(991, 'm');
     const RefusalCase cases[] = {
         {"learned into cell 160", learned("00  ", 1), 160, 0,
-         QStringLiteral(u"このボタン（160番）には学習リモコン送信を登録できません。"
-                        u"登録できるのは0番から159番までのボタンです。")},
+         QStringLiteral(u"このセル（160番）には学習リモコン送信を登録できません。"
+                        u"登録できるのは0番から159番までのセルです。")},
         {"learned without codes", learned("00  ", 0), 1, 0,
          QStringLiteral(u"リモコン送信データがありません")},
         {"learned with an unlearned code",
@@ -232,7 +232,7 @@ TEST(CellClipboard, RefusedPastesChangeNothing) {
     ASSERT_TRUE(clip.has_value());
     CPanelTable ten10 = blankTable(3, 2);
     EXPECT_EQ(registerClip(*clip, ten10, ten10.GetButton(1)),
-              QStringLiteral(u"学習データは１つのボタンに9個までです（今は10個）。"
+              QStringLiteral(u"学習コードは１つのセルに9個までです（今は10個）。"
                              u"削除してから登録してください。"));
     EXPECT_EQ(code(ten10.GetButton(1)), "    ");
 
@@ -286,9 +286,9 @@ TEST(CellClipboard, DamagedBytesAreNoCell) {
 // Nothing to paste, or another program's data: said so, nothing taken.
 TEST(CellClipboard, WhatIsNotACellIsNamed) {
     const QString empty = QStringLiteral(
-        u"クリップボードが空です。貼り付けるには、先にボタンのコマンドをコピーしてください。");
+        u"クリップボードが空です。貼り付けるには、先にセルのコマンドをコピーしてください。");
     const QString foreign = QStringLiteral(
-        u"クリップボードにあるのはボタンのコマンドではないので、貼り付けられません。");
+        u"クリップボードにあるのはセルのコマンドではないので、貼り付けられません。");
     EXPECT_EQ(clipboardCell(nullptr).refusal, empty);
     QMimeData none;
     EXPECT_EQ(clipboardCell(&none).refusal, empty);
