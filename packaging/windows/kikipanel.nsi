@@ -1,7 +1,7 @@
 ; The kikipanel installer: per user, no administrator rights. Built by scripts/windows-build:
 ;   makensis -INPUTCHARSET UTF8 -DVERSION=0.1 -DVERSION4=0.1.0.0 -DICON=<kikipanel.ico>
 ;            -DSTAGE=<folder the program runs from> -DOUTFILE=<setup.exe> -DFILELIST=<nsh> kikipanel.nsi
-; The file is UTF-8 (the Start-menu entry of the guide has a Japanese name).
+; The file is UTF-8 (the Start-menu entries of the guide and the uninstaller have Japanese names).
 Unicode true
 Target amd64-unicode
 SetCompressor /SOLID lzma
@@ -18,6 +18,7 @@ ManifestDPIAware true
 !define UNINST_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${APP}"
 !define GUIDE "kikipanel-guide.html"
 !define GUIDE_LINK "使い方"
+!define UNINSTALL_LINK "${APP} のアンインストール"
 ; kikipanel among the programs that open a .tbl file ("open with"). The extension is a common
 ; one: its default program stays whatever it is.
 !define CLASSES "Software\Classes"
@@ -62,7 +63,7 @@ Section "kikipanel"
     CreateDirectory "$SMPROGRAMS\${APP}"
     CreateShortCut "$SMPROGRAMS\${APP}\${APP}.lnk" "$INSTDIR\${APP}.exe" "" "$INSTDIR\${APP}.exe" 0
     CreateShortCut "$SMPROGRAMS\${APP}\${GUIDE_LINK}.lnk" "$INSTDIR\${GUIDE}"
-    CreateShortCut "$SMPROGRAMS\${APP}\Uninstall ${APP}.lnk" "$INSTDIR\uninstall.exe" "" "$INSTDIR\${APP}.exe" 0
+    CreateShortCut "$SMPROGRAMS\${APP}\${UNINSTALL_LINK}.lnk" "$INSTDIR\uninstall.exe" "" "$INSTDIR\${APP}.exe" 0
     WriteRegStr HKCU "Software\${APP}" "InstallDir" "$INSTDIR"
     WriteRegStr HKCU "${UNINST_KEY}" "DisplayName" "${APP} ${VERSION}"
     WriteRegStr HKCU "${UNINST_KEY}" "DisplayVersion" "${VERSION}"
@@ -94,7 +95,7 @@ Section "Uninstall"
     RMDir "$INSTDIR"
     Delete "$SMPROGRAMS\${APP}\${APP}.lnk"
     Delete "$SMPROGRAMS\${APP}\${GUIDE_LINK}.lnk"
-    Delete "$SMPROGRAMS\${APP}\Uninstall ${APP}.lnk"
+    Delete "$SMPROGRAMS\${APP}\${UNINSTALL_LINK}.lnk"
     RMDir "$SMPROGRAMS\${APP}"
     DeleteRegKey HKCU "${UNINST_KEY}"
     DeleteRegKey HKCU "Software\${APP}"
