@@ -4,6 +4,9 @@
 //                  cells, every cell learned with three codes)
 //   typical-save-command  保存 in the editor after a cell's command was cleared (Delete), published
 //   typical-save-label    保存 after a label was written (文字列入力), published
+//   labelled-save  保存 after one label was replaced on a panel of 24 x 24 cells of 100 px
+//                  (2400 x 2400) that already carries 200 labels written and saved in the
+//                  editor, published
 //   plain-write    the four files of a save (table file and bitmap, work and publish folders)
 //                  written and flushed by plain code, for scale
 //   plain-write-table     the two table files alone, the same way
@@ -22,6 +25,7 @@
 #include "BmpFile.h"
 #include "CPanelTable.h"
 #include "FileRead.h"
+#include "GridPicture.h"
 #include "Folders.h"
 #include "MainForm.h"
 #include "MessageBox.h"
@@ -329,6 +333,93 @@ int typicalSaveLabel() {
     });
 }
 
+// A key press on the editor's picture.
+void pictureKey(QDialog* editor, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+    QWidget* target = editor->findChild<QWidget*>(QStringLiteral("Picture"));
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+    QApplication::sendEvent(target, &press);
+    QApplication::sendEvent(target, &release);
+}
+
+// The highlight onto cell index of a grid `columns` wide, by the keys a user would press.
+void highlightCell(QDialog* editor, int index, int columns) {
+    pictureKey(editor, Qt::Key_Home, Qt::ControlModifier);
+    for (int k = 0; k < index % columns; ++k) {
+        pictureKey(editor, Qt::Key_Right);
+    }
+    for (int k = 0; k < index / columns; ++k) {
+        pictureKey(editor, Qt::Key_Down);
+    }
+}
+
+// The menu key on the highlighted cell, text typed into 文字列入力 and OK.
+void writeLabel(QDialog* editor, const QString& label) {
+    QTimer::singleShot(0, [label] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        auto* text = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("VString")) : nullptr;
+        if (!text) {
+            return;
+        }
+        text->setText(label);
+        dialog->findChild<QPushButton*>(QStringLiteral("Button1"))->click();
+    });
+    pictureKey(editor, Qt::Key_Menu);
+}
+
+// Panel L: 24 x 24 cells of 100 px on a grid bitmap, 200 of them labelled in the editor and
+// saved once; then each round replaces one of those labels and times 保存.
+int labelledSave() {
+    constexpr int Columns = 24;
+    constexpr int Labelled = 200;
+    Home home;
+    const QString work = folders::workFolder();
+    writeFile(tablePath(work, QStringLiteral("L")),
+              tableText("labelled.bmp", 100, 100, Columns, Columns, 0, 0, 0));
+    writeFile(QDir(work).filePath(QStringLiteral("labelled.bmp")),
+              panel::bmpFileBytes(panel::gridPicture(Columns, Columns, 100, 100)));
+    ScriptedMessageBox boxes(MessageBox::Answer::Yes);
+    MainWindow window;
+    const QString name = QFileInfo(tablePath(work, QStringLiteral("L"))).fileName();
+    const QString bitmap = QDir(work).filePath(QStringLiteral("labelled.bmp"));
+    bool saved = false;
+    window.select(name);
+    window.open([&](QDialog* editor) {
+        for (int i = 0; i < Labelled; ++i) {
+            highlightCell(editor, i, Columns);
+            writeLabel(editor, QStringLiteral(u"ラベル%1").arg(i));
+        }
+        editor->findChild<QPushButton*>(QStringLiteral("SaveButton"))->click();
+        saved = true;
+    });
+    if (!saved) {
+        std::fprintf(stderr, "labelled-save: the editor did not open\n");
+        return 1;
+    }
+    std::vector<double> times;
+    for (int i = 0; i < Repeats; ++i) {
+        const QByteArray before = readAll(bitmap);
+        double ms = -1;
+        window.select(name);
+        window.open([&](QDialog* editor) {
+            highlightCell(editor, i * 37 % Labelled, Columns);
+            writeLabel(editor, QStringLiteral(u"新%1").arg(i));
+            auto* save = editor->findChild<QPushButton*>(QStringLiteral("SaveButton"));
+            QElapsedTimer clock;
+            clock.start();
+            save->click();
+            ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        });
+        if (ms < 0 || readAll(bitmap) == before) {
+            std::fprintf(stderr, "labelled-save: the label did not reach the bitmap\n");
+            return 1;
+        }
+        times.push_back(ms);
+    }
+    report("labelled-save", median(times));
+    return 0;
+}
+
 // The table file alone, written twice (work and publish folders) and flushed, for scale
 // against a save that changed commands only.
 int plainWriteTable() {
@@ -530,6 +621,7 @@ const std::map<std::string, std::function<int()>> Cases{
     {"typical-open", [] { return openCase(QStringLiteral("A"), "typical-open"); }},
     {"typical-save-command", typicalSaveCommand},
     {"typical-save-label", typicalSaveLabel},
+    {"labelled-save", labelledSave},
     {"plain-write-table", plainWriteTable},
     {"plain-write", plainWrite},
     {"largest-open", [] { return openCase(QStringLiteral("Z"), "largest-open"); }},
