@@ -70,7 +70,8 @@ void BM_TwoHundredLabels(benchmark::State& state) {
             const QString text = kind == 2   ? QStringLiteral(u"照明をすべて消す%1").arg(i)
                                  : kind == 1 ? QStringLiteral(u"電源%1").arg(i)
                                              : QStringLiteral(u"電源");
-            stack->push(new kiki::editor::LabelChange(*picture, *labels, cell, rect, text, font));
+            stack->push(
+                new kiki::editor::LabelChange(*picture, *labels, cell, rect, {text, {}}, font));
         }
         state.PauseTiming();
         // The first run of a process shows the growth; later ones reuse the freed memory.

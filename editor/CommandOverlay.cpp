@@ -93,8 +93,34 @@ void paintCellMark(QPainter& painter, const QRect& cell, const CellMark& mark) {
     painter.drawText(box.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, mark.text);
 }
 
-CommandView::CommandView(QWidget* window, TPanelPicture* picture, CellLookup cell)
-    : QObject(window), Picture(picture), Cell(std::move(cell)) {
+namespace {
+const QColor labelColour(40, 40, 40);
+} // namespace
+
+void paintCellLabel(QPainter& painter, const QRect& cell, const QString& label) {
+    if (label.isEmpty()) {
+        return;
+    }
+    painter.setClipRect(cell, Qt::IntersectClip);
+    QFont font = painter.font();
+    font.setPixelSize(std::clamp(cell.height() / 4, 8, 12));
+    painter.setFont(font);
+    const QFontMetrics metrics(font);
+    // Above the mark's text at the bottom, which takes a line and a little more.
+    const int room = std::max(metrics.height(), cell.height() - 8 - 2 * metrics.height());
+    const QRect area(cell.left() + 3, cell.top() + 3, cell.width() - 6, room);
+    const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere;
+    const QRect used = metrics.boundingRect(area.adjusted(2, 0, -2, 0), flags, label) & area;
+    QColor back = labelColour;
+    back.setAlpha(220);
+    painter.fillRect(QRect(area.left(), area.top(), area.width(), used.height()), back);
+    painter.setPen(Qt::white);
+    painter.drawText(area.adjusted(2, 0, -2, 0), flags, label);
+}
+
+CommandView::CommandView(QWidget* window, TPanelPicture* picture, CellLookup cell,
+                         LabelLookup label)
+    : QObject(window), Picture(picture), Cell(std::move(cell)), Label(std::move(label)) {
     auto* shortcut = new QShortcut(commandViewKey(), window);
     shortcut->setContext(Qt::WindowShortcut);
     connect(shortcut, &QShortcut::activated, this, &CommandView::Toggle);
@@ -109,11 +135,17 @@ void CommandView::Toggle() {
         Picture->SetOverlay({});
         return;
     }
-    Picture->SetOverlay([lookup = Cell](QPainter& painter, int index, const QRect& cell) {
-        if (const kiki::panel::CButtonInfo* button = lookup(index)) {
-            paintCellMark(painter, cell, cellMark(*button));
-        }
-    });
+    Picture->SetOverlay(
+        [lookup = Cell, label = Label](QPainter& painter, int index, const QRect& cell) {
+            if (const kiki::panel::CButtonInfo* button = lookup(index)) {
+                painter.save();
+                paintCellMark(painter, cell, cellMark(*button));
+                painter.restore();
+            }
+            if (label) {
+                paintCellLabel(painter, cell, label(index));
+            }
+        });
 }
 
 } // namespace kiki::editor

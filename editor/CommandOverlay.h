@@ -33,12 +33,18 @@ CellMark cellMark(const kiki::panel::CButtonInfo& cell);
 // inside the cell.
 void paintCellMark(QPainter& painter, const QRect& cell, const CellMark& mark);
 
+// Writes a cell's label text whole (wrapped, however much the picture had to cut it) at the
+// top of the cell, above the mark's text.
+void paintCellLabel(QPainter& painter, const QRect& cell, const QString& label);
+
 // Shows and hides the view over a picture by the key, anywhere in window.
 class CommandView : public QObject {
     Q_OBJECT
 public:
     using CellLookup = std::function<const kiki::panel::CButtonInfo*(int index)>;
-    CommandView(QWidget* window, TPanelPicture* picture, CellLookup cell);
+    // A cell's label text, empty when it has none or it is not known.
+    using LabelLookup = std::function<QString(int index)>;
+    CommandView(QWidget* window, TPanelPicture* picture, CellLookup cell, LabelLookup label = {});
 
     bool Shown() const;
     void Toggle();
@@ -46,6 +52,7 @@ public:
 private:
     TPanelPicture* Picture;
     CellLookup Cell;
+    LabelLookup Label;
 };
 
 } // namespace kiki::editor

@@ -1,5 +1,6 @@
 #include "PanelEditForm.h"
 
+#include "AtomicWrite.h"
 #include "BmpFile.h"
 #include "CPanelTable.h"
 #include "CellClipboard.h"
@@ -7,8 +8,10 @@
 #include "CommandOverlay.h"
 #include "EditCommandForm.h"
 #include "EditorKeys.h"
+#include "FileRead.h"
 #include "Folders.h"
 #include "InputStrForm.h"
+#include "LabelSidecar.h"
 #include "MessageBox.h"
 #include "PanelEditFormPicture.h"
 #include "PanelLabels.h"
@@ -53,9 +56,13 @@ TPanelEditFm::TPanelEditFm(QWidget* owner)
     connect(ui->SaveButton, &QPushButton::clicked, this, &TPanelEditFm::SaveButtonClick);
     connect(ui->SaveQuit, &QPushButton::clicked, this, &TPanelEditFm::SaveQuitClick);
     connect(ui->TyuusiButton, &QPushButton::clicked, this, &TPanelEditFm::TyuusiButtonClick);
-    new kiki::editor::CommandView(this, ui->Picture, [this](int index) {
-        return Table ? &std::as_const(*Table).GetButton(index) : nullptr;
-    });
+    new kiki::editor::CommandView(
+        this, ui->Picture,
+        [this](int index) { return Table ? &std::as_const(*Table).GetButton(index) : nullptr; },
+        [this](int index) {
+            const kiki::panel::CellLabel* label = Labels->Label(index);
+            return label ? label->text : QString();
+        });
     kiki::editor::installPanelEditorKeyHelp(this);
     setToolTip(kiki::editor::panelEditorKeysHint());
     AddEditActions();
@@ -79,12 +86,14 @@ bool TPanelEditFm::Bind(kiki::panel::CPanelTable& table) {
     PanelImage = loaded.convertToFormat(QImage::Format_RGB32);
     // A screen reader names the window after its panel; the caption stays as it is.
     setAccessibleName(QFileInfo(kiki::folders::fromPath(table.TablePath)).fileName());
-    Labels->Reset();
+    // The labels file counts only with the bitmap it was written with.
+    kiki::panel::SidecarRead sidecar = kiki::panel::readLabelSidecar(table, table.BitmapDiskBytes);
+    Labels->Reset(sidecar.sidecar ? std::move(sidecar.sidecar->cells)
+                                  : std::map<int, kiki::panel::KnownLabel>{});
     Undo.clear();
     ui->Picture->SetPicture(&PanelImage, table.GetButtonWidth(), table.GetButtonHeight(),
                             table.GetColumns(), table.GetRows());
-    ui->Picture->SetSummary(
-        [this](int index) { return kiki::editor::cellSummary(Table->GetButton(index)); });
+    ui->Picture->SetSummary([this](int index) { return CellSummary(index); });
     FitOnScreen();
     return true;
 }
@@ -186,20 +195,43 @@ void TPanelEditFm::FormMouseDown(Qt::MouseButton button) {
         return;
     }
     TInputStringFm input(this);
+    const kiki::panel::CellLabel* known = Labels->Label(index);
+    const QRect cell = CellRect(index);
+    input.SetLabel(known ? *known : kiki::panel::CellLabel{},
+                   [this, cell](const kiki::panel::CellLabel& label) {
+                       return !kiki::editor::layoutLabel(PanelImage, cell, label, font()).cut;
+                   });
     if (input.exec() == QDialog::Accepted) {
-        DrawLabel(index, input.VString()->text());
+        DrawLabel(index, input.Label());
     }
+}
+
+const kiki::panel::CellLabel* TPanelEditFm::KnownLabel(int index) const {
+    return Labels->Label(index);
+}
+
+QRect TPanelEditFm::CellRect(int index) const {
+    const int columns = Table->GetColumns();
+    return ui->Picture->CellRect(index % columns, index / columns);
+}
+
+QString TPanelEditFm::CellSummary(int index) const {
+    QString summary = kiki::editor::cellSummary(Table->GetButton(index));
+    if (const kiki::panel::CellLabel* label = Labels->Label(index);
+        label && !label->text.isEmpty()) {
+        summary += QStringLiteral(u"\nラベル: ") + label->text;
+    }
+    return summary;
 }
 
 // Into the picture itself, so that the next save writes it into the bitmap file. Black on
 // white whatever the desktop's colours, as the picture is saved and shown elsewhere.
-void TPanelEditFm::DrawLabel(int index, const QString& text) {
-    const int columns = Table->GetColumns();
-    const QRect cell = ui->Picture->CellRect(index % columns, index / columns);
+void TPanelEditFm::DrawLabel(int index, const kiki::panel::CellLabel& label) {
+    const QRect cell = CellRect(index);
     if ((cell & PanelImage.rect()).isEmpty()) {
         return;
     }
-    Undo.push(new kiki::editor::LabelChange(PanelImage, *Labels, index, cell, text, font()));
+    Undo.push(new kiki::editor::LabelChange(PanelImage, *Labels, index, cell, label, font()));
 }
 
 void TPanelEditFm::AddEditActions() {
@@ -289,11 +321,38 @@ bool TPanelEditFm::IsPictureModified() const {
 
 bool TPanelEditFm::Save() {
     // A save after commands alone rewrites the table file alone.
-    if (!Table->WriteTable(this, PanelImage, IsPictureModified())) {
+    if (!Table->WriteTable(this, PanelImage, IsPictureModified(), [this] { WriteLabels(); })) {
         return false; // the failure has been shown; the work stays here, unsaved
     }
     Undo.setClean();
     return true;
+}
+
+// After the table file and bitmap are written: the labels file, for the bitmap as written.
+// It is written only when its bytes change; a panel no label was written on gets none.
+void TPanelEditFm::WriteLabels() {
+    if ((Labels->Empty() && !Labels->FromFile()) || !Table->BitmapDiskBytes) {
+        return;
+    }
+    const QByteArray bytes = Labels->SidecarBytes(
+        kiki::panel::labelsBitmapDigest(*Table->BitmapDiskBytes), Table->GetButtonWidth(),
+        Table->GetButtonHeight(), Table->GetColumns(), Table->GetRows());
+    const QString path = kiki::folders::fromPath(kiki::panel::labelSidecarPath(Table->TablePath));
+    const kiki::files::ReadResult onDisk =
+        kiki::files::readRegularFile(kiki::folders::toPath(path), bytes.size());
+    if (onDisk.status == kiki::files::ReadStatus::Ok && onDisk.bytes == bytes) {
+        return;
+    }
+    QString reason;
+    if (!kiki::panel::writeFile({path, bytes}, kiki::panel::Replace::ByRename, &reason)) {
+        kiki::MessageBox::warning(
+            this,
+            QStringLiteral(u"ラベルの記録「%1」を書き込めませんでした。パネルは保存されています。"
+                           u"次にラベルを書くとき、前のラベルが残ることがあります。")
+                    .arg(path) +
+                (reason.isEmpty() ? QString() : u'\n' + reason),
+            QStringLiteral(u"警告"));
+    }
 }
 
 void TPanelEditFm::SaveButtonClick() {

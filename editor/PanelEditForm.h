@@ -10,7 +10,8 @@
 
 namespace kiki::panel {
 class CPanelTable;
-}
+struct CellLabel;
+} // namespace kiki::panel
 namespace kiki::editor {
 class PanelLabels;
 }
@@ -43,6 +44,9 @@ public:
     int HoverIndex() const;
     // The picture that is saved as the bitmap, with the labels drawn on it.
     const QImage& Picture() const { return PanelImage; }
+    // The cell's label when it is known (written since the panel was opened, or read from
+    // its labels file); nullptr when it is not.
+    const kiki::panel::CellLabel* KnownLabel(int index) const;
     // The panel being edited (for checks that compare it with the saved files).
     const kiki::panel::CPanelTable* PanelTable() const { return Table; }
     // The widget showing the picture, which takes the pointer and the keyboard focus.
@@ -62,7 +66,11 @@ private:
     void SaveQuitClick();
     void TyuusiButtonClick();
     bool Save();
-    void DrawLabel(int index, const QString& text);
+    void DrawLabel(int index, const kiki::panel::CellLabel& label);
+    void WriteLabels();
+    QRect CellRect(int index) const;
+    // The cell's tooltip and screen-reader description: its command, and its label's text.
+    QString CellSummary(int index) const;
     void AddEditActions();
     // Ctrl+C, Ctrl+V and Delete on the highlighted cell.
     void CopyCell();

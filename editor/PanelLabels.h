@@ -1,44 +1,85 @@
 #pragma once
-// The labels the panel editor writes into the panel picture, one per cell: a new label
-// replaces the cell's earlier one. Each labelled cell's pixels from before its first label
-// are kept, but only where labels have been: the union of their boxes, not the whole cell.
+// The labels the panel editor writes into the panel picture, one per cell. A cell whose label
+// is known keeps its inside as it is without the label, so that a new label (or an empty one)
+// replaces the old one without a trace. A cell not known yet (a panel without its labels
+// file, or one whose bitmap was changed by another program) may carry a label drawn earlier
+// as pixels: its first label clears the label line first.
+#include "LabelSidecar.h"
+
 #include <QFont>
 #include <QImage>
 #include <QRect>
 #include <cstddef>
 #include <map>
+#include <optional>
+#include <vector>
 
 namespace kiki::editor {
+
+using kiki::panel::CellLabel;
+using kiki::panel::KnownLabel;
+using kiki::panel::LabelSize;
+using kiki::panel::LabelStyle;
+
+// The font of a label of the given size; standard is the picture's default font.
+QFont labelFont(const QFont& standard, LabelSize size);
+
+// Where a label's lines go in a cell: each line's text and its box (as wide as the text, one
+// line high). Lines wrap at word boundaries, or between any two characters where there is
+// none (Japanese); what needs more lines than the cell holds is cut, the last line ending
+// in "…".
+struct LabelLines {
+    std::vector<std::pair<QString, QRect>> lines;
+    bool cut = false;
+};
+// Measured on the picture, where the label is drawn.
+LabelLines layoutLabel(const QImage& picture, const QRect& cell, const CellLabel& label,
+                       const QFont& standard);
+
+// Draws label into the cell of picture, black on white, inside the cell's frame.
+void drawLabel(QImage& picture, const QRect& cell, const CellLabel& label, const QFont& standard);
 
 class PanelLabels {
 public:
     // The picture is owned by the caller and outlives this object.
     explicit PanelLabels(QImage& picture) : Picture(picture) {}
 
-    // Forgets every cell's earlier pixels: the picture was loaded afresh.
-    void Reset() { Unlabelled.clear(); }
+    // The picture was loaded afresh: the known labels are those of its labels file (none when
+    // it has none that belongs to this bitmap).
+    void Reset(std::map<int, KnownLabel> known = {}) {
+        Cells = std::move(known);
+        LoadedFile = !Cells.empty();
+    }
 
-    // Writes text as the only label of the cell at index, whose pixel rectangle is cell:
-    // black on white at its corner + 2, clipped to the inside of the cell's frame. An empty
-    // text takes the label away. Returns the rectangle of the picture that may have changed.
-    QRect Draw(int index, const QRect& cell, const QString& text, const QFont& font);
+    // The known label of a cell; nullptr when the cell's label is not known.
+    const CellLabel* Label(int index) const;
+    std::optional<KnownLabel> Known(int index) const;
+    // Puts a cell back to a state Known returned (undo and redo).
+    void SetKnown(int index, std::optional<KnownLabel> known);
+    bool Empty() const { return Cells.empty(); }
+    // Whether the known labels came from a labels file when the picture was loaded.
+    bool FromFile() const { return LoadedFile; }
 
-    // The rectangle Draw may change for the same arguments, before it is called.
-    QRect Reach(int index, const QRect& cell, const QString& text, const QFont& font) const;
+    // Writes label as the cell's only label (the cell at index, whose pixel rectangle is
+    // cell). A known cell is first restored from its pixels without label; a cell not known
+    // yet first has its label line cleared: from its corner + 2 across its inside, one line
+    // of the standard font high, white as the grid is drawn.
+    void Write(int index, const QRect& cell, const CellLabel& label, const QFont& standard);
 
-    // The bytes held for the cells' earlier pixels.
+    // The labels file for a bitmap with the given digest and the grid.
+    QByteArray SidecarBytes(const QByteArray& bitmapDigest, int buttonWidth, int buttonHeight,
+                            int columns, int rows);
+
+    // The rectangle a label on cell may change: the cell's inside, within the picture.
+    QRect Inside(const QRect& cell) const;
+
+    // The bytes held for the cells' pixels without label.
     size_t HeldBytes() const;
 
 private:
-    struct Pixels {
-        QRect area;
-        QImage image;
-    };
-
-    QRect Box(const QRect& cell, const QString& text, const QFont& font) const;
-
     QImage& Picture;
-    std::map<int, Pixels> Unlabelled;
+    std::map<int, KnownLabel> Cells;
+    bool LoadedFile = false;
 };
 
 } // namespace kiki::editor

@@ -29,23 +29,27 @@ void CellChange::redo() {
 }
 
 LabelChange::LabelChange(QImage& picture, PanelLabels& labels, int index, const QRect& cell,
-                         const QString& label, const QFont& font)
+                         kiki::panel::CellLabel label, const QFont& font)
     : QUndoCommand(QStringLiteral(u"文字列入力")), Picture(picture), Labels(labels),
-      CellIndex(index), Cell(cell), Label(label), Font(font) {}
+      CellIndex(index), Cell(cell), Label(std::move(label)), Font(font) {}
 
 void LabelChange::undo() {
     Swap();
+    Labels.SetKnown(CellIndex, Before);
 }
 
 void LabelChange::redo() {
     if (Drawn) {
         Swap();
+        Labels.SetKnown(CellIndex, After);
         return;
     }
     Drawn = true;
-    const QRect reach = Labels.Reach(CellIndex, Cell, Label, Font);
+    Before = Labels.Known(CellIndex);
+    const QRect reach = Labels.Inside(Cell);
     const QImage before = Picture.copy(reach);
-    Labels.Draw(CellIndex, Cell, Label, Font);
+    Labels.Write(CellIndex, Cell, Label, Font);
+    After = Labels.Known(CellIndex);
     // Only the pixels that changed are kept: the same label written again keeps none.
     int left = reach.width();
     int top = reach.height();
@@ -65,7 +69,15 @@ void LabelChange::redo() {
         }
     }
     if (right < 0) {
-        setObsolete(true); // no pixel changed: no step, and the panel is not modified
+        // No pixel changed. A label that becomes known (or changes its text or look without a
+        // pixel changing) is still a change: the labels file says otherwise now. An empty
+        // label on a cell whose label was not known tells nothing new.
+        const bool sameLabel = Before && After && Before->label == After->label;
+        const bool nothingKnown = !Before && After && After->label.text.isEmpty();
+        if (sameLabel || nothingKnown || !After) {
+            Labels.SetKnown(CellIndex, Before);
+            setObsolete(true); // no step, and the panel is not modified
+        }
         return;
     }
     const QRect changed(QPoint(left, top), QPoint(right, bottom));

@@ -2,12 +2,14 @@
 // The panel editor's changes as undoable steps: a cell's command replaced (a registration
 // in the command editor, a paste, a cell cleared) and a label written into the picture.
 #include "CButtonInfo.h"
+#include "LabelSidecar.h"
 
 #include <QFont>
 #include <QImage>
 #include <QRect>
 #include <QUndoCommand>
 #include <functional>
+#include <optional>
 
 namespace kiki::panel {
 class CPanelTable;
@@ -44,17 +46,18 @@ private:
     kiki::panel::CButtonInfo After;
 };
 
-// A label written on a cell. The first redo draws it (and makes the step obsolete, so that
-// the stack drops it, when no pixel changed); from then on undo and redo swap the
-// pixels that changed (their bounding rectangle, no more) with the ones the step holds.
+// A label written on a cell. The first redo writes it (and makes the step obsolete, so that
+// the stack drops it, when neither a pixel nor the cell's known label changed); from then on
+// undo and redo swap the pixels that changed (their bounding rectangle, no more) with the
+// ones the step holds, and put back the cell's known label of that side.
 class LabelChange : public QUndoCommand {
 public:
     LabelChange(QImage& picture, PanelLabels& labels, int index, const QRect& cell,
-                const QString& label, const QFont& font);
+                kiki::panel::CellLabel label, const QFont& font);
 
     void undo() override;
     void redo() override;
-    // The part of the picture the step restores, empty when the label changed nothing.
+    // The part of the picture the step restores, empty when the label changed no pixel.
     QRect Area() const { return Changed; }
     size_t HeldBytes() const { return static_cast<size_t>(Other.sizeInBytes()); }
 
@@ -65,11 +68,15 @@ private:
     PanelLabels& Labels;
     int CellIndex;
     QRect Cell;
-    QString Label;
+    kiki::panel::CellLabel Label;
     QFont Font;
     bool Drawn = false;
     QRect Changed;
     QImage Other; // the pixels of Changed in the other state
+    // The cell's known label before and after the step (with its pixels without label, which
+    // the labels share).
+    std::optional<kiki::panel::KnownLabel> Before;
+    std::optional<kiki::panel::KnownLabel> After;
 };
 
 } // namespace kiki::editor

@@ -6,6 +6,7 @@
 #include <QString>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -97,8 +98,10 @@ public:
     // file whose name differs only in letter case is replaced, as on Windows, rather than
     // joined by a second one. True when the work-folder files hold the panel; every failure
     // is shown to the user and leaves the table as it was. Only the key letters of the
-    // external-program cells change.
-    bool WriteTable(QWidget* owner, const QImage& picture, bool pictureChanged = true);
+    // external-program cells change. afterWrite, when given, runs once both work-folder files
+    // hold the panel, before the question about publishing.
+    bool WriteTable(QWidget* owner, const QImage& picture, bool pictureChanged = true,
+                    const std::function<void()>& afterWrite = {});
 
     CButtonInfo& GetButton(int index) { return Buttons.at(static_cast<size_t>(index)); }
     const CButtonInfo& GetButton(int index) const { return Buttons.at(static_cast<size_t>(index)); }

@@ -307,7 +307,8 @@ std::optional<std::string> CPanelTable::TableText(std::vector<CellCode>* newCode
     return s.take();
 }
 
-bool CPanelTable::WriteTable(QWidget* owner, const QImage& picture, bool pictureChanged) {
+bool CPanelTable::WriteTable(QWidget* owner, const QImage& picture, bool pictureChanged,
+                             const std::function<void()>& afterWrite) {
     const QString caption = QStringLiteral(u"警告");
     const QString tablePath = folders::fromPath(TablePath);
     if (ExternalProgramCount() > MaxExternalPrograms) {
@@ -428,6 +429,9 @@ bool CPanelTable::WriteTable(QWidget* owner, const QImage& picture, bool picture
     }
     for (size_t i = 0; i < Buttons.size(); ++i) {
         Buttons[i].SetCode(newCodes[i], static_cast<int32_t>(i));
+    }
+    if (afterWrite) {
+        afterWrite();
     }
 
     // The published copies are read once: for the question's details and for leaving alone a

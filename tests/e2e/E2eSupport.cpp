@@ -106,7 +106,7 @@ void labelCell(TPanelEditFm* editor, int column, int row, const QString& label) 
         },
         [&](TInputStringFm* input) {
             QCOMPARE(input->windowTitle(), QStringLiteral(u"文字列入力"));
-            typeText(input->VString(), label);
+            typeLabel(input->VString(), label);
             clickButton(input, "Button1");
         });
 }

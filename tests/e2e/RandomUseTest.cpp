@@ -11,7 +11,10 @@
 //   saved files; a publish leaves the published files equal to the saved ones;
 // - undo is exact and no change goes past it: at any undo index the panel is what it was when
 //   the editor was last there, and the panel never changes without a step;
-// - a paste or Delete changes the highlighted cell and no other.
+// - a paste or Delete changes the highlighted cell and no other;
+// - the labels kept beside a saved panel are the editor's known labels and belong to its
+//   saved bitmap: each, drawn on its cell's pixels without label, gives the saved cell, so
+//   that a label replaced after the panel is opened again leaves no trace.
 // On failure the seed and the action list are printed; the same seed replays the run
 // (device timing aside). KIKI_RANDOM_USE="seed:actions" runs one chosen run instead of the
 // short set.
@@ -25,9 +28,11 @@
 #include "Folders.h"
 #include "GakusyuuForm.h"
 #include "InputStrForm.h"
+#include "LabelSidecar.h"
 #include "MainForm.h"
 #include "PanelEditForm.h"
 #include "PanelEditFormPicture.h"
+#include "PanelLabels.h"
 #include "PanelUndo.h"
 
 #include <QAbstractButton>
@@ -40,6 +45,7 @@
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QStandardPaths>
@@ -185,6 +191,12 @@ public:
     }
     int statesChecked() const {
         return statesChecked_;
+    }
+    int labelsFilesChecked() const {
+        return labelsFilesChecked_;
+    }
+    int knownLabelsReplaced() const {
+        return knownLabelsReplaced_;
     }
 
     MessageBox::Answer show(QWidget*, MessageBox::Kind kind, const QString& caption,
@@ -456,6 +468,22 @@ private:
             const QPoint inPicture(column * table->GetButtonWidth() + table->GetButtonWidth() / 2,
                                    row * table->GetButtonHeight() + table->GetButtonHeight() / 2);
             at = picture->mapTo(editor, inPicture);
+            // A right click goes to a labelled cell as often as not: labels are replaced,
+            // within a session and after the panel is opened again.
+            std::vector<int> labelled;
+            for (int i = 0; i < table->GetColumns() * table->GetRows(); ++i) {
+                if (editor->KnownLabel(i)) {
+                    labelled.push_back(i);
+                }
+            }
+            if (button == Qt::RightButton && !labelled.empty() && rng_.bounded(2) == 0) {
+                const int i = labelled[rng_.bounded(static_cast<quint32>(labelled.size()))];
+                at = picture->mapTo(editor,
+                                    QPoint(i % table->GetColumns() * table->GetButtonWidth() +
+                                               table->GetButtonWidth() / 2,
+                                           i / table->GetColumns() * table->GetButtonHeight() +
+                                               table->GetButtonHeight() / 2));
+            }
         }
         note(QStringLiteral("%1 click at (%2, %3) in the panel editor")
                  .arg(button == Qt::LeftButton ? "left" : "right")
@@ -721,7 +749,70 @@ private:
                          .arg(differenceFrom(now, saved)));
                 return;
             }
+            checkLabelsFile(editor);
             checkPublished(editor);
+        }
+    }
+
+    // The saved labels file against the editor's known labels and the saved bitmap.
+    void checkLabelsFile(const TPanelEditFm* editor) {
+        const panel::CPanelTable* table = editor->PanelTable();
+        const QByteArray bitmapBytes = readFileBytes(folders::fromPath(table->GetBitmapPath()));
+        const QByteArray bytes =
+            readFileBytes(folders::fromPath(panel::labelSidecarPath(table->TablePath)));
+        std::optional<panel::LabelSidecar> file = panel::parseLabelSidecar(bytes);
+        const bool belongs = file && file->bitmapDigest == panel::labelsBitmapDigest(bitmapBytes) &&
+                             file->buttonWidth == table->ButtonWidth &&
+                             file->buttonHeight == table->ButtonHeight &&
+                             file->columns == table->Columns && file->rows == table->Rows;
+        const int cells = static_cast<int>(table->Buttons.size());
+        for (int i = 0; i < cells; ++i) {
+            const panel::CellLabel* known = editor->KnownLabel(i);
+            const auto kept = belongs ? file->cells.find(i) : file->cells.end();
+            const bool keptHere = belongs && kept != file->cells.end();
+            if ((known != nullptr) != keptHere || (known && !(*known == kept->second.label))) {
+                fail(QStringLiteral("cell %1's label is %2 in the editor but %3 in the saved "
+                                    "labels file")
+                         .arg(i)
+                         .arg(known ? QStringLiteral("「%1」").arg(known->text)
+                                    : QStringLiteral("not known"))
+                         .arg(keptHere ? QStringLiteral("「%1」").arg(kept->second.label.text)
+                                       : QStringLiteral("not kept")));
+                return;
+            }
+        }
+        if (!belongs || file->cells.empty() || bytes == labelsFileChecked_) {
+            return;
+        }
+        labelsFileChecked_ = bytes;
+        ++labelsFilesChecked_;
+        const QImage saved = panel::readBmpFile(folders::fromPath(table->GetBitmapPath()))
+                                 .convertToFormat(QImage::Format_RGB32);
+        for (const auto& [index, kept] : file->cells) {
+            const QRect cell(index % table->Columns * table->ButtonWidth,
+                             index / table->Columns * table->ButtonHeight, table->ButtonWidth,
+                             table->ButtonHeight);
+            const QRect inside = cell.adjusted(1, 1, -1, -1) & saved.rect();
+            QImage redrawn = saved;
+            const QImage unlabelled = QImage::fromData(kept.unlabelledPng, "png");
+            if (unlabelled.size() != inside.size()) {
+                fail(QStringLiteral("cell %1's pixels without label do not fit the cell")
+                         .arg(index));
+                return;
+            }
+            {
+                QPainter painter(&redrawn);
+                painter.setCompositionMode(QPainter::CompositionMode_Source);
+                painter.drawImage(inside.topLeft(), unlabelled);
+            }
+            editor::drawLabel(redrawn, cell, kept.label, editor->font());
+            if (redrawn != saved) {
+                fail(QStringLiteral("cell %1's label 「%2」 drawn on its kept pixels is not the "
+                                    "saved cell")
+                         .arg(index)
+                         .arg(kept.label.text));
+                return;
+            }
         }
     }
 
@@ -822,6 +913,14 @@ private:
             }
             watched_.insert(w);
             auto* dialog = qobject_cast<QDialog*>(w);
+            if (auto* input = qobject_cast<TInputStringFm*>(w);
+                input && !input->VString()->text().isEmpty()) {
+                // Opened on a known label, which the user may now replace.
+                note(QStringLiteral("  文字列入力 opened on 「%1」").arg(input->VString()->text()));
+                connect(input, &QDialog::finished, this, [this](int result) {
+                    knownLabelsReplaced_ += result == QDialog::Accepted ? 1 : 0;
+                });
+            }
             if (qobject_cast<TEditCommandFm*>(w) || qobject_cast<TInputStringFm*>(w)) {
                 connect(dialog, &QDialog::finished, this, [this, dialog](int result) {
                     if (result == QDialog::Accepted) {
@@ -991,6 +1090,9 @@ private:
     int lastIndex_ = -1;
     int lastCount_ = -1;
     int statesChecked_ = 0;
+    int labelsFilesChecked_ = 0;
+    int knownLabelsReplaced_ = 0;
+    QByteArray labelsFileChecked_; // the labels file last drawn again
 };
 
 } // namespace
@@ -1017,10 +1119,13 @@ private slots:
         }
         // Seeds that catch the faults put in on purpose to try this test (a label that leaves
         // the panel unmodified, an undo of a registration that restores nothing, a paste into
-        // the next cell): each is caught by at least one of them.
+        // the next cell, a label of an earlier session replaced without its cell restored):
+        // each is caught by at least one of them. The last runs long enough to label, save,
+        // open the panel again and relabel.
         for (quint32 seed : {1u, 2u, 3u, 8u}) {
             QTest::addRow("seed %u", seed) << seed << 300;
         }
+        QTest::addRow("seed 5") << 5u << 600;
     }
 
     void randomUse() {
@@ -1033,10 +1138,11 @@ private slots:
         RandomUser user(seed, actions, *sim, *form, home.settingsFile());
         const bool ok = user.run();
         qInfo("seed %u: %d actions, %d questions, %d panel editors, %d changes accepted, "
-              "%d editor states checked, %.1f s",
+              "%d editor states checked, %d known labels replaced, %d labels files checked, "
+              "%.1f s",
               seed, user.actionsDone(), user.questions(), user.editorsOpened(),
-              user.changesAccepted(), user.statesChecked(),
-              static_cast<double>(clock.elapsed()) / 1000.0);
+              user.changesAccepted(), user.statesChecked(), user.knownLabelsReplaced(),
+              user.labelsFilesChecked(), static_cast<double>(clock.elapsed()) / 1000.0);
         if (!ok || !qEnvironmentVariableIsEmpty("KIKI_RANDOM_USE")) {
             // In full: QtTest cuts a long failure message short.
             std::fprintf(stderr, "%s", user.report().toUtf8().constData());

@@ -9,6 +9,7 @@
 #include "InputStrForm.h"
 #include "MessageBox.h"
 #include "OptionModule.h"
+#include "PanelLabels.h"
 #include "SettingsStore.h"
 #include "SimProcess.h"
 
@@ -85,8 +86,17 @@ int main(int argc, char** argv) {
     gaibu.SetGaibuCommand(kiki::cp932::fromUtf8("C:\\Program Files\\Vantorel\\照明.exe /on"));
     ok &= saveEditor(gaibu, out, "command-editor-gaibu.png");
 
+    // Opened on a cell's label that needs more than an 80 x 60 cell holds.
     TInputStringFm input(nullptr);
-    input.VString()->setText(QStringLiteral(u"電源"));
+    const QImage cellPicture(80, 60, QImage::Format_RGB32);
+    input.SetLabel({QStringLiteral(u"リビングのエアコンを冷房にして窓を閉めて照明を全部消してから寝"
+                                   u"室の照明を点ける"),
+                    {}},
+                   [&](const kiki::panel::CellLabel& label) {
+                       return !kiki::editor::layoutLabel(cellPicture, QRect(0, 0, 80, 60), label,
+                                                         input.font())
+                                   .cut;
+                   });
     ok &= save(input, out.filePath(QStringLiteral("input-string.png")));
 
     // The learning dialog waits for a unit that has not been shown a remote control yet.

@@ -1,8 +1,11 @@
-// The string input dialog: what each way out returns, and the keys that must not close it.
+// The string input dialog: what each way out returns (Enter is OK, Escape キャンセル), the
+// label it opens with, its size and place, and the note on what will not fit.
 #include "InputStrForm.h"
 #include "GuiTestSupport.h"
 #include "PanelTestSupport.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,82 +20,147 @@ private slots:
     void cleanup() { QCOMPARE(watchdog.strays(), 0); }
 
     void waysOut_data() {
+        QTest::addColumn<QString>("label"); // the cell's label the dialog opens with
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("way");
         QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("text");
 
-        QTest::newRow("OK, empty text") << QString() << "Button1" << int(QDialog::Accepted);
-        QTest::newRow("OK, Japanese text")
-            << QStringLiteral(u"電源 ON") << "Button1" << int(QDialog::Accepted);
-        QTest::newRow("Cancel") << QStringLiteral("abc") << "Button2" << int(QDialog::Rejected);
-        QTest::newRow("close box") << QStringLiteral("abc") << "close" << int(QDialog::Rejected);
+        QTest::newRow("OK, empty text")
+            << QString() << QString() << "Button1" << int(QDialog::Accepted) << QString();
+        QTest::newRow("OK, Japanese text") << QString() << QStringLiteral(u"電源 ON") << "Button1"
+                                           << int(QDialog::Accepted) << QStringLiteral(u"電源 ON");
+        QTest::newRow("OK on the label as it was")
+            << QStringLiteral(u"閉じる") << QString() << "Button1" << int(QDialog::Accepted)
+            << QStringLiteral(u"閉じる");
+        QTest::newRow("typing replaces the label")
+            << QStringLiteral(u"閉じる") << QStringLiteral(u"終") << "Button1"
+            << int(QDialog::Accepted) << QStringLiteral(u"終");
+        QTest::newRow("Enter is OK") << QStringLiteral(u"閉じる") << QStringLiteral("ab")
+                                     << "Return" << int(QDialog::Accepted) << QStringLiteral("ab");
+        QTest::newRow("Enter of the keypad is OK")
+            << QString() << QStringLiteral("ab") << "Enter" << int(QDialog::Accepted)
+            << QStringLiteral("ab");
+        QTest::newRow("Escape is キャンセル")
+            << QStringLiteral(u"閉じる") << QStringLiteral("ab") << "Escape"
+            << int(QDialog::Rejected) << QStringLiteral("ab");
+        QTest::newRow("キャンセル") << QString() << QStringLiteral("abc") << "Button2"
+                                    << int(QDialog::Rejected) << QStringLiteral("abc");
+        QTest::newRow("close box") << QString() << QStringLiteral("abc") << "close"
+                                   << int(QDialog::Rejected) << QStringLiteral("abc");
     }
 
     void waysOut() {
+        QFETCH(QString, label);
         QFETCH(QString, typed);
         QFETCH(QString, way);
         QFETCH(int, result);
+        QFETCH(QString, text);
 
         TInputStringFm dialog(nullptr);
-        QVERIFY(dialog.VString()->text().isEmpty());
+        dialog.SetLabel({label, {}});
         const auto act = kiki::test::ModalAction::on<TInputStringFm>([&](TInputStringFm* d) {
+            // Typed where the keyboard is when the dialog opens.
+            QCOMPARE(QApplication::focusWidget(), d->VString());
             kiki::test::typeText(d->VString(), typed);
             if (way == QLatin1String("close")) {
                 d->close();
+            } else if (way == QLatin1String("Return")) {
+                QTest::keyClick(d->VString(), Qt::Key_Return);
+            } else if (way == QLatin1String("Enter")) {
+                QTest::keyClick(d->VString(), Qt::Key_Enter, Qt::KeypadModifier);
+            } else if (way == QLatin1String("Escape")) {
+                QTest::keyClick(d->VString(), Qt::Key_Escape);
             } else {
                 kiki::test::clickButton(d, qPrintable(way));
             }
         });
         QCOMPARE(dialog.exec(), result);
         QVERIFY(act->ran());
-        QCOMPARE(dialog.VString()->text(), typed);
+        QCOMPARE(dialog.VString()->text(), text);
+        QCOMPARE(dialog.Label().text, text);
     }
 
-    // Neither button is a default or cancel button.
-    void enterAndEscapeDoNotClose() {
+    // The label's size and place come back as they were given and as they were changed.
+    void sizeAndPlace_data() {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("centred");
+        QTest::addColumn<QString>("chosen"); // the size item chosen, empty for none
+        QTest::addColumn<int>("expectedSize");
+
+        using kiki::panel::LabelSize;
+        QTest::newRow("standard as given")
+            << int(LabelSize::Standard) << false << QString() << int(LabelSize::Standard);
+        QTest::newRow("large and centred as given")
+            << int(LabelSize::Large) << true << QString() << int(LabelSize::Large);
+        QTest::newRow("small chosen")
+            << int(LabelSize::Standard) << false << QStringLiteral(u"小") << int(LabelSize::Small);
+        QTest::newRow("large chosen")
+            << int(LabelSize::Small) << true << QStringLiteral(u"大") << int(LabelSize::Large);
+    }
+
+    void sizeAndPlace() {
+        QFETCH(int, size);
+        QFETCH(bool, centred);
+        QFETCH(QString, chosen);
+        QFETCH(int, expectedSize);
+
         TInputStringFm dialog(nullptr);
-        bool openAfterKeys = false;
-        const auto act = kiki::test::ModalAction::on<TInputStringFm>([&](TInputStringFm* d) {
-            kiki::test::typeText(d->VString(), QStringLiteral("x"));
-            for (const auto key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
-                QTest::keyClick(d->VString(), key);
-                QTest::keyClick(d, key);
-            }
-            // With the focus on a button, Enter still does not press it.
-            d->findChild<QPushButton*>(QStringLiteral("Button1"))->setFocus();
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-            openAfterKeys = d->isVisible();
-            kiki::test::clickButton(d, "Button2");
+        dialog.SetLabel({QStringLiteral("x"), {kiki::panel::LabelSize(size), centred}});
+        if (!chosen.isEmpty()) {
+            kiki::test::chooseItem(dialog.findChild<QComboBox*>(QStringLiteral("SizeBox")), chosen);
+        }
+        const kiki::panel::CellLabel label = dialog.Label();
+        QCOMPARE(int(label.style.size), expectedSize);
+        QCOMPARE(label.style.centred, centred);
+    }
+
+    // The note on a text that will not fit follows what is typed and the size chosen, and a
+    // screen reader hears it on the edit.
+    void fitNote() {
+        TInputStringFm dialog(nullptr);
+        dialog.SetLabel({}, [](const kiki::panel::CellLabel& label) {
+            return label.text.size() <= 3 && label.style.size != kiki::panel::LabelSize::Large;
         });
-        QCOMPARE(dialog.exec(), int(QDialog::Rejected));
-        QVERIFY(openAfterKeys);
+        auto* note = dialog.findChild<QLabel*>(QStringLiteral("FitNote"));
+        QVERIFY(note->text().isEmpty());
+        kiki::test::typeText(dialog.VString(), QStringLiteral("abcd"));
+        QVERIFY(!note->text().isEmpty());
+        QCOMPARE(dialog.VString()->accessibleDescription(), note->text());
+        QTest::keyClick(dialog.VString(), Qt::Key_Backspace);
+        QVERIFY(note->text().isEmpty());
+        kiki::test::chooseItem(dialog.findChild<QComboBox*>(QStringLiteral("SizeBox")),
+                               QStringLiteral(u"大"));
+        QVERIFY(!note->text().isEmpty());
     }
 
-    // The note is shown whole, wrapped when the font needs it, above the edit and inside
-    // the window.
-    void noteShownWhole() {
+    // Everything is inside the window and nothing covers anything else, with the longest
+    // note on what will not fit.
+    void layoutWhole() {
         TInputStringFm dialog(nullptr);
+        dialog.SetLabel({}, [](const kiki::panel::CellLabel&) { return false; });
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        const auto* note = dialog.findChild<QLabel*>(QStringLiteral("Label1"));
-        const QRect room = note->contentsRect();
-        const int flags = Qt::AlignLeft | Qt::AlignTop | (note->wordWrap() ? Qt::TextWordWrap : 0);
-        const QRect needed =
-            note->fontMetrics().boundingRect(QRect(0, 0, room.width(), 1000), flags, note->text());
-        QVERIFY2(needed.width() <= room.width() && needed.height() <= room.height(),
-                 qPrintable(QStringLiteral("needs %1 x %2, has %3 x %4")
-                                .arg(needed.width())
-                                .arg(needed.height())
-                                .arg(room.width())
-                                .arg(room.height())));
         const QRect client = dialog.rect();
-        QVERIFY(client.contains(note->geometry()));
-        QVERIFY(!note->geometry().intersects(dialog.VString()->geometry()));
-        for (const char* name : {"Button1", "Button2"}) {
-            const QRect button =
-                dialog.findChild<QPushButton*>(QString::fromLatin1(name))->geometry();
-            QVERIFY2(client.contains(button) && !button.intersects(dialog.VString()->geometry()),
-                     name);
+        const QList<QWidget*> parts = {
+            dialog.findChild<QLabel*>(QStringLiteral("Label1")),
+            dialog.VString(),
+            dialog.findChild<QComboBox*>(QStringLiteral("SizeBox")),
+            dialog.findChild<QCheckBox*>(QStringLiteral("CentreBox")),
+            dialog.findChild<QLabel*>(QStringLiteral("FitNote")),
+            dialog.findChild<QPushButton*>(QStringLiteral("Button1")),
+            dialog.findChild<QPushButton*>(QStringLiteral("Button2")),
+        };
+        for (QWidget* part : parts) {
+            QVERIFY2(client.contains(part->geometry()), qPrintable(part->objectName()));
+            for (QWidget* other : parts) {
+                QVERIFY2(part == other || !part->geometry().intersects(other->geometry()),
+                         qPrintable(part->objectName() + u' ' + other->objectName()));
+            }
+            if (auto* text = qobject_cast<QLabel*>(part)) {
+                const int needed = text->heightForWidth(text->contentsRect().width());
+                QVERIFY2(needed <= text->contentsRect().height(), qPrintable(text->objectName()));
+            }
         }
         QCOMPARE(dialog.minimumSize(), dialog.size());
     }
@@ -100,11 +168,15 @@ private slots:
     void captionsAndInput() {
         TInputStringFm dialog(nullptr);
         QCOMPARE(dialog.windowTitle(), QStringLiteral(u"文字列入力"));
-        QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("Label1"))->text(),
-                 QStringLiteral(u"これはあくまでも簡易的なものです。"));
+        QCOMPARE(dialog.findChild<QPushButton*>(QStringLiteral("Button1"))->text(),
+                 QStringLiteral("OK"));
+        QCOMPARE(dialog.findChild<QPushButton*>(QStringLiteral("Button2"))->text(),
+                 QStringLiteral(u"キャンセル"));
         QLineEdit* edit = dialog.VString();
         QCOMPARE(edit->objectName(), QStringLiteral("VString"));
         QVERIFY(!edit->accessibleName().isEmpty());
+        QVERIFY(
+            !dialog.findChild<QComboBox*>(QStringLiteral("SizeBox"))->accessibleName().isEmpty());
         // Japanese can be typed at once: the input method is on and not held to Latin.
         QVERIFY(edit->testAttribute(Qt::WA_InputMethodEnabled));
         QVERIFY(!(edit->inputMethodHints() & (Qt::ImhLatinOnly | Qt::ImhPreferLatin)));

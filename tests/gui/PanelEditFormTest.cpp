@@ -170,7 +170,7 @@ class PanelEditFormTest : public kiki::test::PanelWindowTest {
     // A right click whose string input ends with OK and the text, or with Cancel.
     void rightClickLabel(QPoint at, const QString& text, bool ok = true) {
         const auto act = ModalAction::on<TInputStringFm>([&](TInputStringFm* d) {
-            kiki::test::typeText(d->VString(), text);
+            kiki::test::typeLabel(d->VString(), text);
             kiki::test::clickButton(d, ok ? "Button1" : "Button2");
         });
         QTest::mouseClick(picture(), Qt::RightButton, {}, at);

@@ -131,6 +131,14 @@ void typeText(QWidget* widget, const QString& text) {
     }
 }
 
+void typeLabel(QWidget* edit, const QString& text) {
+    if (text.isEmpty()) {
+        QTest::keyClick(edit, Qt::Key_Delete);
+    } else {
+        typeText(edit, text);
+    }
+}
+
 void typeInto(QWidget* window, const char* name, const QString& text) {
     auto* edit = window->findChild<QLineEdit*>(QString::fromLatin1(name));
     if (!edit) {

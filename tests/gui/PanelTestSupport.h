@@ -99,6 +99,9 @@ void selectListedPanel(TMainPanelFm& form, const QString& fileName);
 // Types text into a widget: ASCII as key presses, anything else committed by the input
 // method, as Japanese text arrives from it.
 void typeText(QWidget* widget, const QString& text);
+// Types a label over the one the string input opens with, which is selected: Delete for an
+// empty label.
+void typeLabel(QWidget* edit, const QString& text);
 
 // Clicks a button (push button, radio button or check box) of a window by object name.
 void clickButton(QWidget* window, const char* name);

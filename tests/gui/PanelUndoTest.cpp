@@ -156,7 +156,7 @@ class PanelUndoTest : public kiki::test::PanelWindowTest {
                 hover(p, cell);
                 const QString text = step.mid(colon + 1);
                 const auto act = ModalAction::on<TInputStringFm>([text](TInputStringFm* d) {
-                    kiki::test::typeText(d->VString(), text);
+                    kiki::test::typeLabel(d->VString(), text);
                     kiki::test::clickButton(d, "Button1");
                 });
                 QTest::mouseClick(p.picture(), Qt::RightButton, {}, centre(p, cell));

@@ -108,7 +108,7 @@ void labelCell(TPanelEditFm* editor, int column, int row, const QString& text) {
     const kiki::test::ModalAction input(TInputStringFm::staticMetaObject.className(),
                                         [&](QWidget* w) {
                                             auto* d = static_cast<TInputStringFm*>(w);
-                                            kiki::test::typeText(d->VString(), text);
+                                            kiki::test::typeLabel(d->VString(), text);
                                             kiki::test::clickButton(d, "Button1");
                                         });
     QTest::mouseClick(editor->PictureWidget(), Qt::RightButton, {}, at);
@@ -150,8 +150,9 @@ int main(int argc, char** argv) {
     const kiki::test::ModalAction editing(
         TPanelEditFm::staticMetaObject.className(), [](QWidget* w) {
             auto* editor = static_cast<TPanelEditFm*>(w);
-            const char16_t* labels[] = {u"照明1", u"照明2", u"電源",       u"音量", u"入力1",
-                                        u"入力2", u"B面へ", u"照明ソフト", u"幕"};
+            const char16_t* labels[] = {u"照明1", u"照明2", u"電源",  u"音量",
+                                        u"入力1", u"入力2", u"B面へ", u"照明をすべて消す",
+                                        u"幕"};
             for (int i = 0; i < 9; ++i) {
                 labelCell(editor, i % 4, i / 4, QString::fromUtf16(labels[i]));
             }
