@@ -7,6 +7,7 @@
 #include "Cp932.h"
 #include "FileRead.h"
 #include "Folders.h"
+#include "LabelSidecar.h"
 #include "MessageBox.h"
 #include "PanelTexts.h"
 
@@ -183,13 +184,15 @@ public:
                 }
             }
         }
-        std::stable_sort(report_.problems.begin(), report_.problems.end(),
-                         [](const PanelProblem& a, const PanelProblem& b) {
-                             if (a.panel != b.panel) {
-                                 return listOrder(a.panel, b.panel);
-                             }
-                             return a.cell < b.cell;
-                         });
+        for (auto* list : {&report_.problems, &report_.notes}) {
+            std::stable_sort(list->begin(), list->end(),
+                             [](const PanelProblem& a, const PanelProblem& b) {
+                                 if (a.panel != b.panel) {
+                                     return listOrder(a.panel, b.panel);
+                                 }
+                                 return a.cell < b.cell;
+                             });
+        }
         return std::move(report_);
     }
 
@@ -384,6 +387,38 @@ private:
                     .arg(static_cast<int64_t>(table.ButtonWidth) * table.Columns)
                     .arg(static_cast<int64_t>(table.ButtonHeight) * table.Rows));
         }
+        checkLabels(file, table, found);
+    }
+
+    // A labels file that belongs to another bitmap than the one beside it now: the bitmap was
+    // changed by another program, and the editor will not use the file.
+    void checkLabels(const QString& file, const CPanelTable& table, const QString& bitmapFile) {
+        const std::filesystem::path path = labelSidecarPath(folders::toPath(work_.path(file)));
+        if (files::readRegularFile(path, MaxLabelSidecarBytes, sidecarBuffer_) !=
+            files::ReadStatus::Ok) {
+            return;
+        }
+        const std::optional<LabelSidecar> sidecar = parseLabelSidecar(sidecarBuffer_);
+        if (!sidecar) {
+            return;
+        }
+        bool matches = sidecar->buttonWidth == table.ButtonWidth &&
+                       sidecar->buttonHeight == table.ButtonHeight &&
+                       sidecar->columns == table.Columns && sidecar->rows == table.Rows;
+        if (matches) {
+            matches =
+                files::readRegularFile(folders::toPath(work_.path(bitmapFile)), MaxBitmapFileBytes,
+                                       bitmapBuffer_) == files::ReadStatus::Ok &&
+                labelsBitmapDigest(bitmapBuffer_) == sidecar->bitmapDigest;
+        }
+        if (!matches) {
+            report_.notes.push_back(
+                {file, -1, QStringLiteral("labels-stale"),
+                 QStringLiteral(u"ラベルの記録「%1」は、ビットマップがほかのプログラムで"
+                                u"書き換えられたため使われません（次にラベルを書くセルは、"
+                                u"ラベルの行を白で消してから書かれます）")
+                     .arg(folders::fromPath(path.filename()))});
+        }
     }
 
     void checkCells(const QString& file, const CPanelTable& table,
@@ -519,6 +554,7 @@ private:
     // Kept from file to file: a fresh buffer for each would cost more than the reading.
     QByteArray tableBuffer_;
     QByteArray bitmapBuffer_;
+    QByteArray sidecarBuffer_;
     QByteArray publishBuffer_;
     // bitmap (folded) -> its name in the folder and the panels that name it
     std::map<QString, std::pair<QString, QStringList>> users_;

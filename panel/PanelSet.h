@@ -35,6 +35,9 @@ struct PanelEntry {
 struct PanelSetReport {
     std::vector<PanelEntry> panels;     // in list order: names ignoring letter case
     std::vector<PanelProblem> problems; // by panel in list order, then by cell
+    // What is worth knowing but wrong with nothing (a labels file that no longer belongs to
+    // its bitmap): not counted among the problems. In the same order.
+    std::vector<PanelProblem> notes;
     std::vector<PanelProblem> problemsOf(const QString& file) const;
 };
 

@@ -407,3 +407,62 @@ TEST(CliPanels, UnreadableFilesSayWhy) {
     }
 #endif
 }
+
+// A labels file beside a panel: one written with another bitmap than the one there now (or
+// for another grid) is a note, not a problem: the exit status stays 0. A damaged file, or one
+// that is not ours, is no labels file at all.
+TEST(CliPanels, LabelsFileOfAnotherBitmapIsANote) {
+    const QByteArray bitmap = siteBitmap();
+    const QString digest = QString::fromLatin1(
+        QCryptographicHash::hash(bitmap, QCryptographicHash::Blake2b_256).toHex());
+    const QString other = QString::fromLatin1(
+        QCryptographicHash::hash("other", QCryptographicHash::Blake2b_256).toHex());
+    const auto sidecar = [](const QString& written, const char* grid) {
+        return QStringLiteral(R"({"format": "kikipanel-labels", "version": 1,
+                                 "bitmapDigest": "%1", "grid": [%2], "cells": []})")
+            .arg(written, QLatin1String(grid))
+            .toUtf8();
+    };
+    const struct {
+        const char* name;
+        QByteArray labels;
+        bool note;
+    } cases[] = {
+        {"written with this bitmap", sidecar(digest, "40, 30, 2, 1"), false},
+        {"written with another bitmap", sidecar(other, "40, 30, 2, 1"), true},
+        {"written for another grid", sidecar(digest, "20, 30, 4, 1"), true},
+        {"damaged", sidecar(other, "40, 30, 2, 1").left(60), false},
+        {"not ours", R"({"format": "something else", "bitmapDigest": "00"})", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const std::filesystem::path work(QFile::encodeName(dir.path()).toStdString());
+        const auto named = [&](const QString& name) {
+            return work / QFile::encodeName(name).toStdString();
+        };
+        writeBytes(named(QStringLiteral(u"機器操作A.tbl")), twoCellTable("a.bmp", "Q       "));
+        writeBytes(work / "a.bmp", bitmap);
+        writeBytes(named(QStringLiteral(u"機器操作A.labels")), c.labels);
+
+        const CliRun json = cli({"panels", "lint", dir.path(), "--no-publish", "--json"});
+        EXPECT_EQ(json.exitCode, 0) << json.out.toStdString();
+        const QJsonObject root = QJsonDocument::fromJson(json.out.toUtf8()).object();
+        EXPECT_TRUE(root.value("problems").toArray().isEmpty()) << json.out.toStdString();
+        const QJsonArray notes = root.value("notes").toArray();
+        ASSERT_EQ(notes.size(), c.note ? 1 : 0) << json.out.toStdString();
+        if (c.note) {
+            const QJsonObject note = notes.first().toObject();
+            EXPECT_EQ(note.value("code").toString(), QStringLiteral("labels-stale"));
+            EXPECT_EQ(note.value("panel").toString(), QStringLiteral(u"機器操作A.tbl"));
+            EXPECT_TRUE(note.value("cell").isNull());
+        }
+
+        const CliRun text = cli({"panels", "lint", dir.path(), "--no-publish"});
+        EXPECT_EQ(text.exitCode, 0);
+        EXPECT_EQ(
+            text.out.contains(QStringLiteral(u"機器操作A.tbl: ラベルの記録「機器操作A.labels」")),
+            c.note)
+            << text.out.toStdString();
+    }
+}

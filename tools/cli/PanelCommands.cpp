@@ -19,7 +19,10 @@ lint   checks every panel (機器操作?.tbl) of FOLDER, by default the work fol
        Prints one line per problem: the panel, the cell where there is one, the
        text and the problem's code in brackets. With --json prints one object:
        panels (the table files checked) and problems (cell, or null; code; panel;
-       text). Files are only read; no question is asked.
+       text). Files are only read; no question is asked. Notes (a labels file the
+       editor no longer uses, its bitmap changed by another program) follow the
+       problems, as lines of the same form (in JSON: notes, with the same fields);
+       they are not problems and do not change the exit status.
 map    prints the panels and their panel-switch cells as a Graphviz graph: a node
        per panel (identifier, cell count), an edge per panel-switch cell (its
        cell number); targets with no table file are red and dashed, in a cluster
@@ -42,16 +45,8 @@ std::optional<panel::PanelSetReport> check(const QString& folder, const QString&
     return report;
 }
 
-void printJson(const panel::PanelSetReport& report) {
-    JsonOut j(stdout);
-    j.beginObject();
-    j.key("panels").beginArray();
-    for (const auto& p : report.panels) {
-        j.string(p.file);
-    }
-    j.endArray();
-    j.key("problems").beginArray();
-    for (const auto& p : report.problems) {
+void printProblems(JsonOut& j, const std::vector<panel::PanelProblem>& problems) {
+    for (const auto& p : problems) {
         j.beginObject();
         j.key("cell");
         if (p.cell >= 0) {
@@ -64,15 +59,33 @@ void printJson(const panel::PanelSetReport& report) {
         j.key("text").string(p.text);
         j.endObject();
     }
+}
+
+void printJson(const panel::PanelSetReport& report) {
+    JsonOut j(stdout);
+    j.beginObject();
+    j.key("notes").beginArray();
+    printProblems(j, report.notes);
+    j.endArray();
+    j.key("panels").beginArray();
+    for (const auto& p : report.panels) {
+        j.string(p.file);
+    }
+    j.endArray();
+    j.key("problems").beginArray();
+    printProblems(j, report.problems);
     j.endArray();
     j.endObject();
 }
 
 void printText(const panel::PanelSetReport& report) {
-    for (const auto& p : report.problems) {
-        const QString where =
-            p.cell >= 0 ? QStringLiteral(u"%1 セル%2").arg(p.panel).arg(p.cell) : p.panel;
-        out(panel::withControlsEscaped(QStringLiteral("%1: %2 [%3]").arg(where, p.text, p.code)));
+    for (const auto* list : {&report.problems, &report.notes}) {
+        for (const auto& p : *list) {
+            const QString where =
+                p.cell >= 0 ? QStringLiteral(u"%1 セル%2").arg(p.panel).arg(p.cell) : p.panel;
+            out(panel::withControlsEscaped(
+                QStringLiteral("%1: %2 [%3]").arg(where, p.text, p.code)));
+        }
     }
 }
 
