@@ -9,7 +9,9 @@
 #include "OptionModule.h"
 #include "PanelEditForm.h"
 #include "PanelLock.h"
+#include "SettingsStore.h"
 #include "UiFont.h"
+#include "WindowPlace.h"
 #include "ui_MainForm.h"
 
 #include <QAction>
@@ -18,15 +20,23 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSettings>
 #include <QShowEvent>
 #include <QTimer>
+#include <QWindow>
+#include <optional>
 #include <utility>
 
 TMainPanelFm::TMainPanelFm(QWidget* parent)
     : QMainWindow(parent), ui(std::make_unique<Ui::TMainPanelFm>()) {
     ui->setupUi(this);
     setFont(kiki::uiFont(11));
+    // The first start opens at the top left in the size the window was drawn in; the size
+    // and place the user last left it in come back at later starts.
     move(0, 0);
+    RestorePlace();
 
     connect(ui->CancelButton, &QPushButton::clicked, this, &TMainPanelFm::CancelButtonClick);
     ui->OptionGroup->setLockButton(ui->Button1);
@@ -75,6 +85,11 @@ void TMainPanelFm::FormShow() {
     }
     ui->OptionGroup->LoadSettings();
     settingsLoaded_ = true;
+    // Once shown, the window's frame is known: the whole window is kept on the screen.
+    if (!isMaximized()) {
+        setGeometry(kiki::app::keptOnScreen(geometry(), FrameMargins(), minimumSizeHint(),
+                                            AvailableArea(geometry())));
+    }
 }
 
 void TMainPanelFm::FormClose() {
@@ -82,7 +97,79 @@ void TMainPanelFm::FormClose() {
         return;
     }
     settingsSaved_ = true;
+    SavePlace();
     ui->OptionGroup->SaveSettings();
+}
+
+// ---- The window's size and place ----
+
+namespace {
+
+const QString placeKey = QStringLiteral("Window/MainGeometry");
+const QString maximizedKey = QStringLiteral("Window/MainMaximized");
+
+// "left,top,width,height" of the client area, as stored.
+std::optional<QRect> parsePlace(const QString& text) {
+    const QStringList parts = text.split(u',');
+    if (parts.size() != 4) {
+        return std::nullopt;
+    }
+    int values[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        values[i] = parts[i].trimmed().toInt(&ok);
+        if (!ok) {
+            return std::nullopt;
+        }
+    }
+    if (values[2] <= 0 || values[3] <= 0) {
+        return std::nullopt;
+    }
+    return QRect(values[0], values[1], values[2], values[3]);
+}
+
+} // namespace
+
+QMargins TMainPanelFm::FrameMargins() const {
+    if (const QWindow* handle = windowHandle()) {
+        return handle->frameMargins();
+    }
+    return {};
+}
+
+QRect TMainPanelFm::AvailableArea(const QRect& place) const {
+    QScreen* screen = QGuiApplication::screenAt(place.center());
+    if (!screen) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    return screen ? screen->availableGeometry() : place;
+}
+
+void TMainPanelFm::RestorePlace() {
+    const auto store = kiki::settings::open();
+    const std::optional<QRect> place = parsePlace(store->value(placeKey).toString());
+    if (!place) {
+        return;
+    }
+    setGeometry(
+        kiki::app::keptOnScreen(*place, FrameMargins(), minimumSizeHint(), AvailableArea(*place)));
+    if (store->value(maximizedKey).toString() == QStringLiteral("1")) {
+        setWindowState(windowState() | Qt::WindowMaximized);
+    }
+}
+
+void TMainPanelFm::SavePlace() {
+    const QRect place = isMaximized() || isFullScreen() ? normalGeometry() : geometry();
+    if (!place.isValid()) {
+        return;
+    }
+    const auto store = kiki::settings::open();
+    store->setValue(placeKey, QStringLiteral("%1,%2,%3,%4")
+                                  .arg(place.x())
+                                  .arg(place.y())
+                                  .arg(place.width())
+                                  .arg(place.height()));
+    store->setValue(maximizedKey, isMaximized() ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 void TMainPanelFm::CancelButtonClick() {
@@ -126,7 +213,7 @@ struct Busy {
 
 void TMainPanelFm::OpenPanelFile(const QString& path) {
     if (!readableFile(path)) {
-        kiki::MessageBox::warning(this, QStringLiteral(u"指定されたファイルがありません"));
+        kiki::MessageBox::warning(this, kiki::app::noSuchFileText(QFileInfo(path).fileName()));
         return;
     }
     // Another copy of the program editing this panel would overwrite our work, or we its.
@@ -146,7 +233,7 @@ void TMainPanelFm::OpenPanelFile(const QString& path) {
         error = table.CheckBitmap(this);
     }
     if (!error.isEmpty()) {
-        kiki::MessageBox::warning(this, error, QStringLiteral("Error"));
+        kiki::MessageBox::warning(this, error);
         return;
     }
     ShowEditor(table, path);
@@ -170,7 +257,9 @@ void TMainPanelFm::OpenFile(const QString& path) {
     const Busy busy(opening_);
     const QString absolute = QFileInfo(path).absoluteFilePath();
     if (path.isEmpty() || !readableFile(absolute)) {
-        kiki::MessageBox::warning(this, QStringLiteral(u"指定されたファイルがありません"));
+        kiki::MessageBox::warning(
+            this, kiki::app::noSuchFileText(path.isEmpty() ? QString()
+                                                           : QDir::toNativeSeparators(absolute)));
         return;
     }
     const QString fileName = QFileInfo(absolute).fileName();
@@ -192,7 +281,7 @@ void TMainPanelFm::OpenFile(const QString& path) {
         error = table.CheckBitmap(this);
     }
     if (!error.isEmpty()) {
-        kiki::MessageBox::warning(this, error, QStringLiteral("Error"));
+        kiki::MessageBox::warning(this, error);
         return;
     }
     const kiki::app::PanelCopy copy(table, absolute, work);

@@ -4,6 +4,8 @@
 // window wires its parts, owns start-up and closing, and opens panels: from the list, after
 // a creation, by path or handed over by another start, in the panel editor, modally.
 #include <QMainWindow>
+#include <QMargins>
+#include <QRect>
 #include <QStringList>
 #include <memory>
 
@@ -49,6 +51,11 @@ private:
     // panels again with this one selected.
     void ShowEditor(kiki::panel::CPanelTable& table, const QString& path);
     void OpenPendingPath();
+    // The size and place of the last run, kept on the screen; stored again at close.
+    void RestorePlace();
+    void SavePlace();
+    QMargins FrameMargins() const;
+    QRect AvailableArea(const QRect& place) const;
 
     std::unique_ptr<Ui::TMainPanelFm> ui;
     // The store is read at the first show only, and written at close only after that read,

@@ -61,4 +61,9 @@ std::string initialTableText(const std::string& cp932BitmapName, int buttonWidth
     return s;
 }
 
+QString noSuchFileText(const QString& file) {
+    const QString text = QStringLiteral(u"指定されたファイルがありません");
+    return file.isEmpty() ? text : text + QStringLiteral(u"\n「%1」").arg(file);
+}
+
 } // namespace kiki::app

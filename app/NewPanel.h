@@ -33,4 +33,7 @@ inline constexpr int MaxColumns = 24;
 std::string initialTableText(const std::string& cp932BitmapName, int buttonWidth, int buttonHeight,
                              int columns, int rows);
 
+// "指定されたファイルがありません" with a second line naming the file (a name or a path).
+QString noSuchFileText(const QString& file);
+
 } // namespace kiki::app

@@ -70,7 +70,11 @@ bool NewPanelPage::eventFilter(QObject* watched, QEvent* event) {
 
 void NewPanelPage::FileNameExit() {
     QWidget* const owner = window();
-    const QString id = ui->FileName->text();
+    // Typed with Japanese input on, "Ｃ" is the identifier C: shown as it counts.
+    const QString id = kiki::foldedWidth(ui->FileName->text());
+    if (id != ui->FileName->text()) {
+        ui->FileName->setText(id);
+    }
     if (id.isEmpty()) {
         kiki::MessageBox::warning(owner, QStringLiteral(u"識別子が未入力"));
         ui->FileName->setFocus(Qt::OtherFocusReason);
@@ -93,9 +97,15 @@ void NewPanelPage::FileNameExit() {
 void NewPanelPage::OK_ButtonClick() {
     using kiki::MessageBox;
     QWidget* const owner = window();
-    const QString idText = ui->FileName->text();
+    const QString idText = kiki::foldedWidth(ui->FileName->text());
     if (idText.size() != 1 || !kiki::app::isIdentifierChar(idText.front())) {
-        MessageBox::warning(owner, QStringLiteral(u"ファイル識別子が不正です"));
+        MessageBox::warning(
+            owner, QStringLiteral(u"ファイル識別子が不正です\n") +
+                       (idText.isEmpty()
+                            ? QStringLiteral(u"識別子（機器操作?.tbl の ?）を入れてください。")
+                            : QStringLiteral(u"「機器操作%1.tbl」は作れません。"
+                                             u"識別子は半角の英字か数字１文字です。")
+                                  .arg(idText)));
         return;
     }
     const char identifier = static_cast<char>(idText.front().unicode());
@@ -103,8 +113,10 @@ void NewPanelPage::OK_ButtonClick() {
     // "a" and "A" name the same panel for the host, which runs on Windows.
     const QString work = TOptionMdl::GetWorkFolder(owner);
     const QString tableName = kiki::app::tableFileName(identifier);
-    if (QFileInfo::exists(kiki::folders::findIgnoringCase(work, tableName))) {
-        MessageBox::warning(owner, QStringLiteral(u"すでにファイルがあります"));
+    const QString existingTable = kiki::folders::findIgnoringCase(work, tableName);
+    if (QFileInfo::exists(existingTable)) {
+        MessageBox::warning(owner, QStringLiteral(u"すでにファイルがあります\n「%1」")
+                                       .arg(QFileInfo(existingTable).fileName()));
         return;
     }
     const QString tablePath = QDir(work).filePath(tableName);
@@ -255,7 +267,7 @@ void NewPanelPage::OK_ButtonClick() {
         const QImage grid =
             kiki::panel::gridPicture(static_cast<int>(columns), static_cast<int>(rows),
                                      static_cast<int>(width), static_cast<int>(height));
-        ui->Image->setPixmap(QPixmap::fromImage(grid));
+        ui->Image->setPicture(grid);
         if (!MessageBox::question(owner, QStringLiteral(u"これで作成しても良いですか?"))) {
             return;
         }
@@ -288,10 +300,12 @@ void NewPanelPage::OK_ButtonClick() {
     }
 
     emit created(identifier);
+    // The numbers stay, a fair start for the next panel; the grid was this one's.
     ui->FileName->clear();
     ui->BmpFileName->clear();
     proposedBitmapName_.clear();
     ui->CanChange->hide();
+    ui->Image->setReason({});
 }
 
 } // namespace kiki::app

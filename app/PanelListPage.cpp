@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QUrl>
@@ -31,11 +32,17 @@ PanelListPage::PanelListPage(QWidget* parent)
     connect(ui->SiteExportButton, &QPushButton::clicked, this,
             &PanelListPage::SiteExportButtonClick);
     problemMarker_ = new PanelProblemMarker(ui->FileListBox);
+    ui->FileListBox->setIconSize(QSize(ProblemMarkSide, ProblemMarkSide));
     connect(ui->FileListBox, &QListWidget::itemSelectionChanged, this,
             &PanelListPage::FileListBoxChange);
     connect(ui->OpenButton, &QPushButton::clicked, this, &PanelListPage::OpenButtonClick);
-    // Enter in the list opens the selected panel, as "開く" does.
+    // Enter in the list, or a double click on a panel, opens it, as "開く" does.
     ui->FileListBox->installEventFilter(this);
+    connect(ui->FileListBox, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+        if (item->isSelected()) {
+            OpenButtonClick();
+        }
+    });
 }
 
 PanelListPage::~PanelListPage() = default;
@@ -51,12 +58,16 @@ void PanelListPage::refresh() {
         work.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name | QDir::IgnoreCase);
     for (const QString& name : names) {
         if (isPanelFileName(name)) {
-            ui->FileListBox->addItem(name);
+            // Room for a problem mark from the start: the names do not move when the check
+            // marks some of them.
+            ui->FileListBox->addItem(new QListWidgetItem(noMarkIcon(), name));
         }
     }
     problemMarker_->start(work.path(), TOptionMdl::GetPublishFolder(window()));
     ui->FileListBox->setCurrentRow(-1);
     ui->FileListBox->clearSelection();
+    // The preview follows the selection, now none.
+    FileListBoxChange();
 }
 
 void PanelListPage::select(const QString& fileName) {
@@ -68,29 +79,45 @@ void PanelListPage::select(const QString& fileName) {
     }
 }
 
-// The preview: the bitmap named on the first line of the selected table file. Whatever
-// fails leaves the previous picture and says nothing.
+// The preview: the bitmap named on the first line of the selected table file, or why there
+// is none to show. 開く is there for a selected panel only.
 void PanelListPage::FileListBoxChange() {
     const QList<QListWidgetItem*> selected = ui->FileListBox->selectedItems();
+    ui->OpenButton->setEnabled(!selected.isEmpty());
     if (selected.isEmpty()) {
+        ui->Preview->setReason(QStringLiteral(u"パネルを選ぶと、ここに絵が出ます"));
         return;
     }
     const QString work = TOptionMdl::GetWorkFolder(window());
     const std::optional<std::string> line =
         bitmapNameOfTable(QDir(work).filePath(selected.front()->text()));
     if (!line) {
+        ui->Preview->setReason(QStringLiteral(u"テーブルファイルが読めません"));
+        return;
+    }
+    if (line->empty()) {
+        ui->Preview->setReason(QStringLiteral(u"テーブルファイルにビットマップ名がありません"));
         return;
     }
     const std::string& name = *line;
+    const QString nameText = cp932::toUnicode(name);
     // Outside input: only a file beside the table file may be shown.
     if (!panel::isPlainFileName(name)) {
+        ui->Preview->setReason(
+            QStringLiteral(u"ビットマップ名「%1」はフォルダーの外を指しています").arg(nameText));
         return;
     }
-    const QImage picture =
-        panel::readBmpFile(folders::findIgnoringCase(work, cp932::toUnicode(name)));
-    if (!picture.isNull()) {
-        ui->Preview->setPixmap(QPixmap::fromImage(picture));
+    const QString path = folders::findIgnoringCase(work, nameText);
+    if (!QFileInfo::exists(path)) {
+        ui->Preview->setReason(QStringLiteral(u"ビットマップがありません（%1）").arg(nameText));
+        return;
     }
+    const QImage picture = panel::readBmpFile(path);
+    if (picture.isNull()) {
+        ui->Preview->setReason(QStringLiteral(u"ビットマップが読めません（%1）").arg(nameText));
+        return;
+    }
+    ui->Preview->setPicture(picture);
 }
 
 void PanelListPage::OpenButtonClick() {
@@ -101,7 +128,7 @@ void PanelListPage::OpenButtonClick() {
     const std::optional<char> identifier = identifierOfFileName(selected.front()->text());
     if (!identifier) {
         // No single-byte identifier names this file: 機器操作<id>.tbl cannot be it.
-        MessageBox::warning(window(), QStringLiteral(u"指定されたファイルがありません"));
+        MessageBox::warning(window(), noSuchFileText(selected.front()->text()));
         return;
     }
     emit openRequested(*identifier);

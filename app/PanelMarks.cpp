@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QHash>
 #include <QListWidget>
+#include <QPixmap>
 #include <QStyle>
 #include <QThread>
 #include <algorithm>
@@ -10,9 +11,14 @@
 
 namespace kiki::app {
 
+QIcon noMarkIcon() {
+    QPixmap blank(ProblemMarkSide, ProblemMarkSide);
+    blank.fill(Qt::transparent);
+    return QIcon(blank);
+}
+
 void markPanelProblems(QListWidget* list, const panel::PanelSetReport& report) {
-    // Small enough to keep the rows as high as the text.
-    list->setIconSize(QSize(12, 12));
+    list->setIconSize(QSize(ProblemMarkSide, ProblemMarkSide));
     const QIcon mark = QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
     const QString notUtf8 = QStringLiteral("name-not-utf8");
     // The rows of an earlier check's unlisted names go; this check says what is there now.
@@ -26,7 +32,7 @@ void markPanelProblems(QListWidget* list, const panel::PanelSetReport& report) {
         QStringList lines;
         QStringList codes;
         for (const auto& p : problems) {
-            lines << (p.cell >= 0 ? QStringLiteral(u"セル%1: %2").arg(p.cell).arg(p.text) : p.text);
+            lines << (p.cell >= 0 ? QStringLiteral(u"セル%1：%2").arg(p.cell).arg(p.text) : p.text);
             codes << p.code;
         }
         item->setIcon(mark);
@@ -48,6 +54,8 @@ void markPanelProblems(QListWidget* list, const panel::PanelSetReport& report) {
         const auto found = byPanel.constFind(item->text());
         if (found != byPanel.cend()) {
             markItem(item, *found);
+        } else if (item->icon().isNull()) {
+            item->setIcon(noMarkIcon());
         }
     }
     // Table files the folder listing cannot show are listed with their problem, to be seen

@@ -3,6 +3,7 @@
 // stays as it is) and the problems in the item's tooltip.
 #include "PanelSet.h"
 
+#include <QIcon>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -21,6 +22,13 @@ inline constexpr int ProblemCodesRole = 0x0100 + 1; // Qt::UserRole + 1
 // The item data role that is true on the rows of table files whose names are no UTF-8: they
 // show the problem, and cannot be selected or opened.
 inline constexpr int UnlistedNameRole = 0x0100 + 2; // Qt::UserRole + 2
+
+// The side of the mark, small enough to keep the rows as high as the text.
+inline constexpr int ProblemMarkSide = 12;
+
+// The icon of a panel without problems: as large as the mark and blank, so that every name
+// of the list starts at the same place.
+QIcon noMarkIcon();
 
 // Marks each item of list (a table file name) that report has problems for, and adds a row
 // for each table file whose name is no UTF-8.

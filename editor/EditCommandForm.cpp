@@ -18,6 +18,8 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QPointer>
+#include <QTime>
 #include <QTimer>
 #include <string_view>
 #include <utility>
@@ -85,6 +87,8 @@ TEditCommandFm::TEditCommandFm(QWidget* owner)
             [this] { whenIdle([this] { TyuusiButtonClick(); }); });
     connect(ui->RemoconBaseFrame, &TRemoconBaseFr::ExchangeEnded, this,
             &TEditCommandFm::ExchangeEnded);
+    connect(ui->RemoconBaseFrame, &TRemoconBaseFr::CodeSent, this,
+            [this] { tested(QStringLiteral(u"送信しました")); });
 
     FormCreate();
     opened_ = stateText();
@@ -230,14 +234,25 @@ void TEditCommandFm::CommandChange(int index) {
     ShowGroup();
 }
 
+// The panel code as it counts: "Ｂ" typed with Japanese input on is B.
+QString TEditCommandFm::panelCode() const {
+    return kiki::foldedWidth(ui->PanelName->text());
+}
+
 void TEditCommandFm::UpdatePanelFileName() {
     QPalette colour = ui->PanelFileName->palette();
-    if (ui->PanelName->text().isEmpty()) {
+    const QString code = panelCode();
+    if (code.isEmpty()) {
         ui->PanelFileName->setText(QStringLiteral(u"パネル名の最後の１文字を入れてください"));
         colour.setColor(QPalette::WindowText, Qt::red);
     } else {
-        ui->PanelFileName->setText(
-            QStringLiteral(u"機器操作%1.tbl　に切り替える").arg(ui->PanelName->text()));
+        // A switch to a panel not made yet is allowed (panels are made in any order), but
+        // the user is told.
+        QString text = QStringLiteral(u"機器操作%1.tbl　に切り替える").arg(code);
+        if (!kiki::editor::panelExists(code)) {
+            text += kiki::editor::notYetText();
+        }
+        ui->PanelFileName->setText(text);
         colour.setColor(QPalette::WindowText, Qt::black);
     }
     ui->PanelFileName->setPalette(colour);
@@ -292,14 +307,11 @@ void TEditCommandFm::SendPortCBChange(int index) {
     setCurrentSendPort(index);
 }
 
+// 中止 and the close box ask only when there is something to lose.
 void TEditCommandFm::TyuusiButtonClick() {
-    if (kiki::MessageBox::question(this, QStringLiteral(u"キャンセルしても良いですか？"),
-                                   QStringLiteral(u"注意"))) {
-        reject();
-    }
+    CloseBoxClick();
 }
 
-// Unlike 中止, the close box asks only when there is something to lose.
 void TEditCommandFm::CloseBoxClick() {
     if (stateText() == opened_ ||
         kiki::MessageBox::question(this, QStringLiteral(u"キャンセルしても良いですか？"),
@@ -366,11 +378,19 @@ QString TEditCommandFm::stateText() const {
     return state.join(QChar(u'\n'));
 }
 
+// A test that worked says so under the ways out, with the time (the same test twice
+// shows a new line); a failure has said so in its box.
+void TEditCommandFm::tested(const QString& what) {
+    ui->TestStatus->setText(QStringLiteral("%1 %2").arg(
+        what, QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))));
+}
+
 void TEditCommandFm::RelayTestButtonClick() {
     const ExchangeScope exchange(ui->RemoconBaseFrame);
     if (!exchange.held()) {
         return;
     }
+    ui->TestStatus->clear();
     const std::optional<int> number = relayNumber();
     if (!number) {
         return;
@@ -382,7 +402,13 @@ void TEditCommandFm::RelayTestButtonClick() {
             action = i;
         }
     }
-    kiki::device::RelayTest(QString::number(*number), action, OptionMdl->RelayPort, this);
+    if (kiki::device::RelayTest(QString::number(*number), action, OptionMdl->RelayPort, this) &&
+        action >= 0) {
+        const QString done[] = {QStringLiteral(u"リレー%1を１秒間ONにしました"),
+                                QStringLiteral(u"リレー%1を切り替えました"),
+                                QStringLiteral(u"リレー%1を切り替えて、元に戻しました")};
+        tested(done[action].arg(*number));
+    }
 }
 
 std::optional<int> TEditCommandFm::relayNumber() {
@@ -429,7 +455,7 @@ void TEditCommandFm::TourokuButtonClick() {
         break;
     }
     case 'G':
-        command.panelName = ui->PanelName->text();
+        command.panelName = panelCode();
         break;
     case 'R':
         command.command = CellText::typed(gaibuCommand_, ui->GaibuCommand->text());
@@ -479,7 +505,8 @@ void TEditCommandFm::TourokuButtonClick() {
 
 // The whole command as the options say: one code once, one code held down, or several
 // codes in order with a pause or a question between them. A failed send is shown as a
-// row's テスト shows it, and ends the test.
+// row's テスト shows it, and ends the test; a test whose every code went says so in the
+// status line.
 void TEditCommandFm::TestRemoconClick() {
     TRemoconBaseFr* list = ui->RemoconBaseFrame;
     const ExchangeScope exchange(list);
@@ -490,21 +517,30 @@ void TEditCommandFm::TestRemoconClick() {
     if (n == 0) {
         return;
     }
+    ui->TestStatus->clear();
     // The sends process window messages: the rows may change meanwhile.
     std::vector<std::string> codes;
     for (int i = 0; i < n; ++i) {
         codes.push_back(list->RowAt(i)->CodeText());
     }
+    const QPointer<TEditCommandFm> self(this);
     if (n == 1) {
         if (ui->StillStop->isChecked()) {
+            // The sender does not tell whether the unit took the codes: no status.
             holdDown(codes.front());
-        } else {
-            sendTested(codes.front());
+        } else if (sendTested(codes.front()) && self) {
+            tested(QStringLiteral(u"送信しました"));
         }
         return;
     }
     for (size_t i = 0; i < codes.size(); ++i) {
-        if (!sendTested(codes[i]) || i + 1 == codes.size()) {
+        if (!sendTested(codes[i])) {
+            break;
+        }
+        if (i + 1 == codes.size()) {
+            if (self) {
+                tested(QStringLiteral(u"送信しました"));
+            }
             break;
         }
         // Read after each code: the user may change it while a code is sent.
@@ -526,7 +562,7 @@ void TEditCommandFm::holdDown(const std::string& codeText) {
         kiki::MessageBox::warning(this, kiki::device::commErrorText(), QStringLiteral(u"警告"));
         return;
     }
-    kiki::MessageBox::info(this, QStringLiteral(u"止める"));
+    kiki::MessageBox::button(this, QStringLiteral(u"止める"));
     // The send under way finishes; no window message is handled meanwhile.
     worker.requestInterruption();
     while (worker.Running.load()) {

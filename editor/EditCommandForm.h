@@ -45,6 +45,7 @@ private:
     void ShowGroup();
     void CommandChange(int index);
     void UpdatePanelFileName();
+    QString panelCode() const;
     void AddRemokonClick();
     void AllDeleteClick();
     void SendPortCBChange(int index);
@@ -57,6 +58,8 @@ private:
     void holdDown(const std::string& codeText);
     // One code sent for a test; a failure is shown. False when it failed.
     bool sendTested(const std::string& codeText);
+    // Shows that a test worked, with the time.
+    void tested(const QString& what);
 
     // Shows a refusal and puts the focus where it can be mended.
     void refuse(const QString& text, QWidget* field = nullptr);

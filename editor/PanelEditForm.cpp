@@ -6,6 +6,7 @@
 #include "CellClipboard.h"
 #include "CellSummary.h"
 #include "CommandOverlay.h"
+#include "Cp932.h"
 #include "EditCommandForm.h"
 #include "EditorKeys.h"
 #include "FileRead.h"
@@ -16,6 +17,7 @@
 #include "PanelEditFormPicture.h"
 #include "PanelLabels.h"
 #include "PanelUndo.h"
+#include "RegisterRules.h"
 #include "UiFont.h"
 #include "ui_PanelEditForm.h"
 
@@ -66,6 +68,8 @@ TPanelEditFm::TPanelEditFm(QWidget* owner)
     kiki::editor::installPanelEditorKeyHelp(this);
     setToolTip(kiki::editor::panelEditorKeysHint());
     AddEditActions();
+    connect(&Undo, &QUndoStack::cleanChanged, this,
+            [this](bool clean) { setWindowModified(!clean); });
 }
 
 TPanelEditFm::~TPanelEditFm() = default;
@@ -79,13 +83,15 @@ bool TPanelEditFm::Bind(kiki::panel::CPanelTable& table) {
     const QImage loaded = kiki::panel::readBmpFile(kiki::folders::fromPath(table.GetBitmapPath()),
                                                    &table.BitmapDiskBytes);
     if (loaded.isNull()) {
-        kiki::MessageBox::warning(parentWidget(), kiki::panel::bitmapUnreadableText(),
-                                  QStringLiteral("Error"));
+        kiki::MessageBox::warning(parentWidget(), kiki::panel::bitmapUnreadableText());
         return false;
     }
     PanelImage = loaded.convertToFormat(QImage::Format_RGB32);
-    // A screen reader names the window after its panel; the caption stays as it is.
-    setAccessibleName(QFileInfo(kiki::folders::fromPath(table.TablePath)).fileName());
+    // The caption names the panel, with a star while it has unsaved changes; a screen
+    // reader names the window after its panel.
+    const QString fileName = QFileInfo(kiki::folders::fromPath(table.TablePath)).fileName();
+    setWindowTitle(QStringLiteral(u"パネル編集 - %1[*]").arg(fileName));
+    setAccessibleName(fileName);
     // The labels file counts only with the bitmap it was written with.
     kiki::panel::SidecarRead sidecar = kiki::panel::readLabelSidecar(table, table.BitmapDiskBytes);
     Labels->Reset(sidecar.sidecar ? std::move(sidecar.sidecar->cells)
@@ -216,7 +222,14 @@ QRect TPanelEditFm::CellRect(int index) const {
 }
 
 QString TPanelEditFm::CellSummary(int index) const {
-    QString summary = kiki::editor::cellSummary(Table->GetButton(index));
+    const kiki::panel::CButtonInfo& cell = Table->GetButton(index);
+    QString summary = kiki::editor::cellSummary(cell);
+    // A switch to a panel not made yet says so after the panel's name.
+    if (const auto code = cell.GetCode();
+        code[0] == 'G' &&
+        !kiki::editor::panelExists(kiki::cp932::toUnicode(std::string(1, code[1])))) {
+        summary += kiki::editor::notYetText();
+    }
     if (const kiki::panel::CellLabel* label = Labels->Label(index);
         label && !label->text.isEmpty()) {
         summary += QStringLiteral(u"\nラベル: ") + label->text;

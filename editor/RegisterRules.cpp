@@ -3,9 +3,11 @@
 #include "CButtonInfo.h"
 #include "CPanelTable.h"
 #include "Cp932.h"
+#include "Folders.h"
 #include "NumberText.h"
 #include "RelayPort.h"
 
+#include <QFileInfo>
 #include <algorithm>
 
 #include <vector>
@@ -50,6 +52,18 @@ QString panelCodeRefusedText(const QString& name) {
     return QStringLiteral(u"パネルファイルコード「%1」は使えません。"
                           u"半角の英字か数字を１文字入れてください。")
         .arg(name);
+}
+
+bool panelExists(const QString& code) {
+    if (code.size() != 1) {
+        return false;
+    }
+    const QString name = QStringLiteral(u"機器操作%1.tbl").arg(code);
+    return QFileInfo(kiki::folders::findIgnoringCase(kiki::folders::workFolder(), name)).isFile();
+}
+
+QString notYetText() {
+    return QStringLiteral(u"（まだありません）");
 }
 
 QString learnedRemoteIndexRefusal(int index) {

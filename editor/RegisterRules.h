@@ -38,6 +38,12 @@ QString tooManyCodesText(int count);
 QString panelCodeMissingText();
 QString panelCodeRefusedText(const QString& name);
 
+// Whether the panel a switch names (its code, one character) has its table file in the
+// work folder, found in any letter case as the host finds it on Windows.
+bool panelExists(const QString& code);
+// Said after a switch to a panel that has not been made yet: "（まだありません）".
+QString notYetText();
+
 // The refusal of a learned-remote command in the cell at index (no key starting with a
 // digit exists from 160 on), or the empty text.
 QString learnedRemoteIndexRefusal(int index);

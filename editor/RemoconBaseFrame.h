@@ -44,6 +44,8 @@ signals:
     void RowsChanged();
     // The last exchange has ended: a way out asked for meanwhile can be taken now.
     void ExchangeEnded();
+    // A row's テスト has sent its code (the unit took it).
+    void CodeSent();
 
 private:
     friend class ExchangeScope;

@@ -72,9 +72,12 @@ void TRemoconFr::TestButtonClick() {
     // so nothing of it is used once the send has begun.
     const std::string codeText = codeText_;
     const QPointer<QWidget> window(List->window());
+    const QPointer<TRemoconBaseFr> list(List);
     const QString error = OptionMdl->SendRemocon(codeText, OptionMdl->CurrentSendPort);
     if (!error.isEmpty()) {
         kiki::MessageBox::warning(window, error, QStringLiteral(u"警告"));
+    } else if (list) {
+        emit list->CodeSent();
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <atomic>
 #include <cstdio>
 #include <utility>
@@ -28,7 +29,7 @@ public:
         QMessageBox box(kind == MessageBox::Kind::Warning    ? QMessageBox::Warning
                         : kind == MessageBox::Kind::Question ? QMessageBox::Question
                                                              : QMessageBox::NoIcon,
-                        caption, text, QMessageBox::NoButton, parent);
+                        caption, MessageBox::unbrokenNames(text), QMessageBox::NoButton, parent);
         box.setWindowModality(Qt::ApplicationModal);
         if (!details.isEmpty()) {
             box.setInformativeText(details);
@@ -44,6 +45,21 @@ public:
                                                   : MessageBox::Answer::No;
         }
         box.setStandardButtons(QMessageBox::Ok);
+        box.exec();
+        return MessageBox::Answer::Ok;
+    }
+
+    MessageBox::Answer showButton(QWidget* parent, const QString& caption,
+                                  const QString& text) override {
+        if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
+            return show(parent, MessageBox::Kind::Info, caption, text);
+        }
+        QMessageBox box(QMessageBox::NoIcon, caption.isEmpty() ? QStringLiteral(" ") : caption,
+                        QString(), QMessageBox::NoButton, parent);
+        box.setWindowModality(Qt::ApplicationModal);
+        QPushButton* only = box.addButton(text, QMessageBox::AcceptRole);
+        box.setDefaultButton(only);
+        box.setEscapeButton(only);
         box.exec();
         return MessageBox::Answer::Ok;
     }
@@ -78,6 +94,32 @@ bool MessageBox::questionWithDetails(QWidget* parent, const QString& text, const
 
 void MessageBox::info(QWidget* parent, const QString& text, const QString& caption) {
     handler()->show(parent, Kind::Info, caption, text);
+}
+
+void MessageBox::button(QWidget* parent, const QString& text, const QString& caption) {
+    handler()->showButton(parent, caption, text);
+}
+
+QString MessageBox::unbrokenNames(const QString& text) {
+    constexpr QChar joiner(0x2060); // WORD JOINER: no line break on either side
+    QString out;
+    out.reserve(text.size() * 2);
+    int depth = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'」' && depth > 0) {
+            --depth;
+        }
+        // Between two characters of a name, not inside a surrogate pair.
+        if (depth > 0 && i > 0 && text[i - 1] != u'「' && !c.isLowSurrogate() && c != u'\n') {
+            out += joiner;
+        }
+        out += c;
+        if (c == u'「') {
+            ++depth;
+        }
+    }
+    return out;
 }
 
 MessageBox::Handler* MessageBox::setHandler(Handler* h) {

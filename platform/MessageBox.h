@@ -26,6 +26,11 @@ public:
             (void)details;
             return show(parent, kind, caption, text);
         }
+        // A box whose one button reads text; a handler that cannot show one shows the text
+        // as an information box.
+        virtual Answer showButton(QWidget* parent, const QString& caption, const QString& text) {
+            return show(parent, Kind::Info, caption, text);
+        }
     };
 
     // An error or refusal with an OK button (caption "警告" unless given).
@@ -39,6 +44,14 @@ public:
                                     const QString& caption = QStringLiteral(u"注意"));
     // A box with an OK button that only waits for the user (empty caption unless given).
     static void info(QWidget* parent, const QString& text, const QString& caption = QString());
+
+    // A box that waits for its one button, which reads text ("止める"): it has nothing else
+    // to say.
+    static void button(QWidget* parent, const QString& text, const QString& caption = QString());
+
+    // The text as a box shows it: a name in 「」 is kept on one line (word joiners between
+    // its characters), as Japanese text may otherwise break between any two characters.
+    static QString unbrokenNames(const QString& text);
 
     // Installs a handler (nullptr restores the default) and returns the previous one.
     static Handler* setHandler(Handler* handler);

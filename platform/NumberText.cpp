@@ -2,8 +2,12 @@
 
 namespace kiki {
 
+QString foldedWidth(const QString& text) {
+    return text.normalized(QString::NormalizationForm_KC);
+}
+
 std::optional<int> parseNumberText(const QString& text, int min, int max) {
-    const QString s = text.normalized(QString::NormalizationForm_KC).trimmed();
+    const QString s = foldedWidth(text).trimmed();
     qsizetype i = 0;
     bool negative = false;
     if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) {

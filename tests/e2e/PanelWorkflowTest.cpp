@@ -9,6 +9,7 @@
 #include "Folders.h"
 #include "MainForm.h"
 #include "PanelEditForm.h"
+#include "PicturePreview.h"
 #include "RemoconBaseFrame.h"
 #include "RemoconFrame.h"
 
@@ -301,9 +302,8 @@ private slots:
         messages->clear();
         reopenPanel([this](TPanelEditFm* editor) { checkRegistered(editor); });
         KIKI_STOP_ON_FAILURE();
-        QCOMPARE(child<QLabel>(form.get(), "Preview")
-                     ->pixmap()
-                     .toImage()
+        QCOMPARE(child<kiki::app::PicturePreview>(form.get(), "Preview")
+                     ->picture()
                      .convertToFormat(QImage::Format_RGB32),
                  QImage::fromData(bitmap, "BMP").convertToFormat(QImage::Format_RGB32));
         std::vector<QString> asked(10, CancelQuestion);

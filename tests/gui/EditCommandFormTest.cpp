@@ -8,11 +8,13 @@
 #include "Cp932.h"
 #include "EditorTestSupport.h"
 #include "Folders.h"
+#include "NumberText.h"
 #include "PanelEditForm.h"
 #include "PanelEditFormPicture.h"
 #include "RemoconBaseFrame.h"
 #include "RemoconFrame.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -21,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QtTest>
 #include <functional>
 #include <memory>
@@ -368,8 +371,11 @@ private slots:
              QStringLiteral(u"パネルファイルコード「-」は使えません。")},
             {"panel empty", panel, "PanelName", "", "", "",
              QStringLiteral(u"パネルファイルコードを入れてください")},
-            {"panel full-width Ａ", panel, "PanelName", QStringLiteral(u"Ａ"), "", "",
-             QStringLiteral(u"パネルファイルコード「Ａ」は使えません。")},
+            {"panel full-width Ａ", panel, "PanelName", QStringLiteral(u"Ａ"), "", "GA  ", ""},
+            {"panel full-width ｂ", panel, "PanelName", QStringLiteral(u"ｂ"), "", "Gb  ", ""},
+            {"panel full-width ７", panel, "PanelName", QStringLiteral(u"７"), "", "G7  ", ""},
+            {"panel full-width －", panel, "PanelName", QStringLiteral(u"－"), "", "",
+             QStringLiteral(u"パネルファイルコード「-」は使えません。")},
             {"panel あ", panel, "PanelName", QStringLiteral(u"あ"), "", "",
              QStringLiteral(u"半角の英字か数字を１文字")},
             {"none", QStringLiteral(u"なし"), "", "", "", "    ", ""},
@@ -607,12 +613,53 @@ private slots:
         QCOMPARE(prompt->text(), QStringLiteral(u"パネル名の最後の１文字を入れてください"));
         QCOMPARE(prompt->palette().color(QPalette::WindowText), QColor(Qt::red));
         type("PanelName", QStringLiteral("b"));
-        QCOMPARE(prompt->text(), QStringLiteral(u"機器操作b.tbl　に切り替える"));
+        QCOMPARE(prompt->text(), QStringLiteral(u"機器操作b.tbl　に切り替える（まだありません）"));
         QCOMPARE(prompt->palette().color(QPalette::WindowText), QColor(Qt::black));
 
         chooseKind(QStringLiteral(u"閉じる"));
         QCOMPARE(visibleGroup(), nullptr);
         QCOMPARE(describe(b), before); // nothing reaches the cell before "登録"
+    }
+
+    void panelSwitchLine_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("existing"); // a table file in the work folder, or none
+        QTest::addColumn<QString>("line");
+        const QString b = QStringLiteral(u"機器操作B.tbl");
+        QTest::newRow("made") << "B" << b << QStringLiteral(u"機器操作B.tbl　に切り替える");
+        QTest::newRow("made, other letter case")
+            << "b" << b << QStringLiteral(u"機器操作b.tbl　に切り替える");
+        QTest::newRow("full-width, made")
+            << QStringLiteral(u"Ｂ") << b << QStringLiteral(u"機器操作B.tbl　に切り替える");
+        QTest::newRow("not made yet")
+            << "Z" << b << QStringLiteral(u"機器操作Z.tbl　に切り替える（まだありません）");
+        QTest::newRow("a folder of that name")
+            << "C" << QStringLiteral(u"機器操作C.tbl/")
+            << QStringLiteral(u"機器操作C.tbl　に切り替える（まだありません）");
+    }
+
+    // The line under the panel code says which table file the switch opens, and whether it
+    // is there yet; a switch to a panel not made yet stays allowed.
+    void panelSwitchLine() {
+        QFETCH(QString, typed);
+        QFETCH(QString, existing);
+        QFETCH(QString, line);
+        const QString work = kiki::folders::workFolder();
+        QVERIFY(QDir().mkpath(work));
+        if (existing.endsWith(u'/')) {
+            QVERIFY(QDir(work).mkpath(existing));
+        } else {
+            QFile table(QDir(work).filePath(existing));
+            QVERIFY(table.open(QIODevice::WriteOnly));
+        }
+        CButtonInfo b = cell("    ", 0);
+        open(b);
+        chooseKind(QStringLiteral(u"パネル切替"));
+        type("PanelName", typed);
+        QCOMPARE(child<QLabel>("PanelFileName")->text(), line);
+        QVERIFY(registerCommand());
+        QCOMPARE(QByteArray(b.Code.data(), 2), "G" + kiki::foldedWidth(typed).toLatin1());
+        QVERIFY(messages->shown().empty());
     }
 
     void deleteAll_data() {
@@ -948,11 +995,12 @@ private slots:
         QTest::addColumn<QString>("how");
         QTest::addColumn<bool>("closed");
         QTest::addColumn<int>("questions");
-        QTest::newRow("中止, yes") << "yes" << true << 1;
-        QTest::newRow("中止, no") << "no" << false << 1;
+        QTest::newRow("中止, changed, yes") << "yes" << true << 1;
+        QTest::newRow("中止, changed, no") << "no" << false << 1;
+        QTest::newRow("中止, nothing changed") << "unchanged" << true << 0;
     }
 
-    // "中止" always asks; Yes gives Cancel and leaves the cell as it was.
+    // "中止" asks when something was changed; Yes gives Cancel and leaves the cell as it was.
     void cancel() {
         QFETCH(QString, how);
         QFETCH(bool, closed);
@@ -960,8 +1008,10 @@ private slots:
         CButtonInfo b = cell("X3 &", 0);
         const QString before = describe(b);
         open(b);
-        type("RelayNumber", QStringLiteral("9"));
-        messages->queueAnswer(how == "yes" ? MessageBox::Answer::Yes : MessageBox::Answer::No);
+        if (how != "unchanged") {
+            type("RelayNumber", QStringLiteral("9"));
+            messages->queueAnswer(how == "yes" ? MessageBox::Answer::Yes : MessageBox::Answer::No);
+        }
         click("TyuusiButton");
         QCOMPARE(!form->isVisible(), closed);
         QCOMPARE(form->result(), int(QDialog::Rejected));
@@ -976,21 +1026,27 @@ private slots:
     void closeBox_data() {
         QTest::addColumn<QString>("change");
         QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("byButton");
         const char* rows[][2] = {
             {"nothing", "no"},    {"typed and typed back", "no"}, {"kind", "yes"},
             {"cell memo", "yes"}, {"output port", "yes"},         {"option box", "yes"},
             {"row memo", "yes"},  {"row deleted", "yes"},         {"row learned", "yes"},
         };
-        for (const auto& r : rows) {
-            QTest::newRow(r[0]) << QString::fromLatin1(r[0]) << (qstrcmp(r[1], "yes") == 0);
+        for (const bool byButton : {false, true}) {
+            for (const auto& r : rows) {
+                QTest::addRow("%s, %s", byButton ? "中止" : "close box", r[0])
+                    << QString::fromLatin1(r[0]) << (qstrcmp(r[1], "yes") == 0) << byButton;
+            }
         }
     }
 
-    // The close box asks "キャンセルしても良いですか？" only when something was changed
-    // since the window opened; No keeps the window and its changes.
+    // The close box and 中止 ask "キャンセルしても良いですか？" only when something was
+    // changed since the window opened (a change typed back counts as none); No keeps the
+    // window and its changes.
     void closeBox() {
         QFETCH(QString, change);
         QFETCH(bool, asked);
+        QFETCH(bool, byButton);
         CButtonInfo b =
             learnedCell("00  ", 0, sj("テレビ"), 1, {"a\t" + codeText(1), "b\t" + codeText(2)});
         const QString before = describe(b);
@@ -1016,7 +1072,11 @@ private slots:
         for (const bool yes : {false, true}) {
             messages->clear();
             messages->queueAnswer(yes ? MessageBox::Answer::Yes : MessageBox::Answer::No);
-            form->close();
+            if (byButton) {
+                click("TyuusiButton");
+            } else {
+                form->close();
+            }
             const bool closed = !asked || yes;
             QCOMPARE(form->isVisible(), !closed);
             QCOMPARE(messages->texts(),
@@ -1258,37 +1318,45 @@ private slots:
         QTest::addColumn<bool>("board");
         QTest::addColumn<QByteArray>("sent");
         QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QString>("status"); // the line under the ways out, without its time
         QTest::newRow("relay 7, one second")
             << "7"
-            << "RelayAction0" << true << QByteArray("27") << QStringList();
+            << "RelayAction0" << true << QByteArray("27") << QStringList()
+            << QStringLiteral(u"リレー7を１秒間ONにしました");
         QTest::newRow("relay 7, toggle")
             << "7"
-            << "RelayAction1" << true << QByteArray("07") << QStringList();
+            << "RelayAction1" << true << QByteArray("07") << QStringList()
+            << QStringLiteral(u"リレー7を切り替えました");
         QTest::newRow("relay 7, until clicked")
             << "7"
             << "RelayAction2" << true << QByteArray("0707")
-            << QStringList{QStringLiteral(u"クリックすると停止")};
+            << QStringList{QStringLiteral(u"クリックすると停止")}
+            << QStringLiteral(u"リレー7を切り替えて、元に戻しました");
         QTest::newRow("relay 15, one second")
             << "15"
-            << "RelayAction0" << true << QByteArray("2F") << QStringList();
+            << "RelayAction0" << true << QByteArray("2F") << QStringList()
+            << QStringLiteral(u"リレー15を１秒間ONにしました");
         QTest::newRow("relay 31, toggle")
             << "31"
-            << "RelayAction1" << true << QByteArray("1F") << QStringList();
+            << "RelayAction1" << true << QByteArray("1F") << QStringList()
+            << QStringLiteral(u"リレー31を切り替えました");
         const QStringList refused{
             QStringLiteral(u"リレー番号が不正です。リレー番号は0～31の数字で入力してください")};
         QTest::newRow("relay 32") << "32"
-                                  << "RelayAction1" << true << QByteArray() << refused;
+                                  << "RelayAction1" << true << QByteArray() << refused << QString();
         QTest::newRow("letters") << "ab"
-                                 << "RelayAction1" << true << QByteArray() << refused;
+                                 << "RelayAction1" << true << QByteArray() << refused << QString();
         QTest::newRow("full-width ３, one second")
-            << QStringLiteral(u"３") << "RelayAction0" << true << QByteArray("23") << QStringList();
+            << QStringLiteral(u"３") << "RelayAction0" << true << QByteArray("23") << QStringList()
+            << QStringLiteral(u"リレー3を１秒間ONにしました");
         QTest::newRow("empty is relay 0")
             << ""
-            << "RelayAction0" << true << QByteArray("20") << QStringList();
+            << "RelayAction0" << true << QByteArray("20") << QStringList()
+            << QStringLiteral(u"リレー0を１秒間ONにしました");
         QTest::newRow("no board, until clicked")
             << "7"
             << "RelayAction2" << false << QByteArray()
-            << QStringList{QStringLiteral(u"通信ポートが開けません")};
+            << QStringList{QStringLiteral(u"通信ポートが開けません")} << QString();
     }
 
     // "テスト" of the relay group sends what the window shows to the board.
@@ -1298,6 +1366,7 @@ private slots:
         QFETCH(bool, board);
         QFETCH(QByteArray, sent);
         QFETCH(QStringList, shown);
+        QFETCH(QString, status);
         kiki::test::SimProcess sim;
         QVERIFY(sim.ready());
         kiki::test::useSimulator(home, sim);
@@ -1316,6 +1385,18 @@ private slots:
             texts << s.text;
         }
         QCOMPARE(texts, shown);
+        // A test that worked says so, for a screen reader too; a failure only in its box.
+        auto* line = child<QLabel>("TestStatus");
+        if (status.isEmpty()) {
+            QCOMPARE(line->text(), QString());
+        } else {
+            QVERIFY2(QRegularExpression(QStringLiteral("^%1 \\d\\d:\\d\\d:\\d\\d$").arg(status))
+                         .match(line->text())
+                         .hasMatch(),
+                     qPrintable(line->text()));
+            QCOMPARE(QAccessible::queryAccessibleInterface(line)->text(QAccessible::Name),
+                     line->text());
+        }
         QCOMPARE(describe(b), before);
         QVERIFY(form->isVisible());
     }

@@ -8,6 +8,7 @@
 #include "PanelListPage.h"
 #include "PanelMarks.h"
 #include "PanelTestSupport.h"
+#include "PicturePreview.h"
 #include "PortSettingsGroup.h"
 #include "TableFixture.h"
 
@@ -121,7 +122,8 @@ private slots:
 
         page.select(QStringLiteral(u"機器操作A.tbl"));
         list->item(0)->setSelected(true);
-        QCOMPARE(child<QLabel>(&page, "Preview")->pixmap().size(), QSize(120, 60));
+        QCOMPARE(child<kiki::app::PicturePreview>(&page, "Preview")->picture().size(),
+                 QSize(120, 60));
 
         list->setFocus();
         QTest::keyClick(list, Qt::Key_Return);

@@ -8,6 +8,7 @@
 #include "OptionModule.h"
 #include "PanelEditForm.h"
 #include "PanelTestSupport.h"
+#include "PicturePreview.h"
 #include "TableFixture.h"
 
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <QTabWidget>
 #include <QtEndian>
 #include <QtTest>
+#include <functional>
 #include <memory>
 
 using kiki::MessageBox;
@@ -59,6 +61,9 @@ class NewPanelTest : public kiki::test::PanelWindowTest {
         return form->findChild<QLineEdit*>(QString::fromLatin1(name));
     }
     QLabel* label(const char* name) { return form->findChild<QLabel*>(QString::fromLatin1(name)); }
+    kiki::app::PicturePreview* image() {
+        return form->findChild<kiki::app::PicturePreview*>(QStringLiteral("Image"));
+    }
 
     void compareMessages(const QStringList& expected) {
         const auto& shown = messages->shown();
@@ -105,6 +110,11 @@ private slots:
                                 << "" << QStringLiteral(u"機器操作a.bmp") << true << false;
         QTest::newRow("digit") << "7"
                                << "" << QStringLiteral(u"機器操作7.bmp") << true << false;
+        // Typed with Japanese input on: the letter or digit it is.
+        QTest::newRow("full-width letter")
+            << QStringLiteral(u"Ｃ") << "" << QStringLiteral(u"機器操作C.bmp") << true << false;
+        QTest::newRow("full-width digit")
+            << QStringLiteral(u"７") << "" << QStringLiteral(u"機器操作7.bmp") << true << false;
         QTest::newRow("sign") << "#"
                               << ""
                               << "" << false << false;
@@ -179,25 +189,34 @@ private slots:
             e[i] = v;
             return e;
         };
-        const QString bad = QStringLiteral(u"警告|ファイル識別子が不正です");
+        const QString bad = QStringLiteral(u"警告|ファイル識別子が不正です\n…");
         const QString size = QStringLiteral(u"警告|ボタンサイズが不正です");
         const QString confirm = QStringLiteral(u"注意|これで作成しても良いですか?");
         const QString exists = QStringLiteral(u"|ＢＭＰファイルはすでにあるので作りません");
 
         QTest::newRow("no identifier")
-            << with(0, "") << "" << QList<int>{} << QStringList{bad} << "grid" << false << false;
+            << with(0, "") << "" << QList<int>{}
+            << QStringList{QStringLiteral(u"警告|ファイル識別子が不正です\n"
+                                          u"識別子（機器操作?.tbl の ?）を入れてください。")}
+            << "grid" << false << false;
         QTest::newRow("identifier a sign")
-            << with(0, "#") << "" << QList<int>{} << QStringList{bad} << "grid" << false << false;
+            << with(0, "#") << "" << QList<int>{}
+            << QStringList{QStringLiteral(u"警告|ファイル識別子が不正です\n「機器操作#.tbl」は作れ"
+                                          u"ません。識別子は半角の英字か数字１文字です。")}
+            << "grid" << false << false;
         QTest::newRow("identifier double-byte")
             << with(0, QStringLiteral(u"あ")) << "" << QList<int>{} << QStringList{bad} << "grid"
             << false << false;
+        QTest::newRow("identifier full-width")
+            << with(0, QStringLiteral(u"Ａ")) << "" << QList<int>{yes} << QStringList{confirm} << ""
+            << true << true;
         QTest::newRow("identifier before the numbers")
             << QStringList{"#", "grid", "0", "2", "40", "30"} << "" << QList<int>{}
             << QStringList{bad} << "grid" << false << false;
         QTest::newRow("panel A exists, a asked")
             << with(0, "a") << "tableA" << QList<int>{}
-            << QStringList{QStringLiteral(u"警告|すでにファイルがあります")} << "grid" << true
-            << false;
+            << QStringList{QStringLiteral(u"警告|すでにファイルがあります\n「機器操作A.tbl」")}
+            << "grid" << true << false;
         QTest::newRow("no columns") << with(2, "0") << "" << QList<int>{} << QStringList{size}
                                     << "grid.bmp" << false << false;
         QTest::newRow("negative height") << with(5, "-30") << "" << QList<int>{}
@@ -409,7 +428,7 @@ private slots:
         }
         if (answers == QList<int>{no} && setup.isEmpty()) {
             QVERIFY(!QFile::exists(bitmap));
-            QCOMPARE(label("Image")->pixmap().size(), QSize(120, 60));
+            QCOMPARE(image()->picture().size(), QSize(120, 60));
         }
         // Once the panel has been opened (or has failed to), the entries start afresh.
         const bool reachedOpen = tableWritten && setup != QLatin1String("tableA");
@@ -479,6 +498,24 @@ private slots:
         const int columns = grid[0], rows = grid[1], width = grid[2], height = grid[3];
 
         startUp();
+        // The grid as the question about it shows it.
+        struct Watching : kiki::ScriptedMessageBox {
+            std::function<void()> onShow;
+            MessageBox::Answer show(QWidget* parent, MessageBox::Kind kind, const QString& caption,
+                                    const QString& text) override {
+                onShow();
+                return ScriptedMessageBox::show(parent, kind, caption, text);
+            }
+        };
+        messages.reset();
+        auto watching = std::make_unique<Watching>();
+        QImage asked;
+        QString askedText;
+        watching->onShow = [&] {
+            asked = image()->picture();
+            askedText = image()->text();
+        };
+        messages = std::move(watching);
         messages->queueAnswer(MessageBox::Answer::Yes);
         QImage inEditor;
         kiki::test::createPanelThroughTab(
@@ -504,8 +541,9 @@ private slots:
             }
         }
         QCOMPARE(inEditor, saved.convertToFormat(QImage::Format_RGB32));
-        QCOMPARE(label("Image")->pixmap().toImage().convertToFormat(QImage::Format_RGB32),
+        QCOMPARE(asked.convertToFormat(QImage::Format_RGB32),
                  saved.convertToFormat(QImage::Format_RGB32));
+        QCOMPARE(askedText, QStringLiteral(u"%1 × %2").arg(saved.width()).arg(saved.height()));
 
         std::string expected = kiki::test::sj(file.toUtf8().constData()) + "\r\n" +
                                QStringLiteral("%1,%2,%3,%4\r\n")
@@ -520,9 +558,16 @@ private slots:
         expected += "\r\n" + kiki::test::sj("<バッファローリモコンデータ>") + "\r\n<END>\r\n";
         QCOMPARE(kiki::test::readFileBytes(work(QStringLiteral(u"機器操作A.tbl"))).toStdString(),
                  expected);
+        // Once the editor has closed, the entries are for the next panel: the grid and the
+        // names go, the numbers stay.
         QVERIFY(edit("FileName")->text().isEmpty());
         QVERIFY(edit("BmpFileName")->text().isEmpty());
         QVERIFY(label("CanChange")->isHidden());
+        QVERIFY(image()->picture().isNull());
+        QVERIFY(image()->text().isEmpty());
+        QCOMPARE((QStringList{edit("YokoSuu")->text(), edit("TateSuu")->text(),
+                              edit("ButtonWidth")->text(), edit("ButtonHeight")->text()}),
+                 typed.mid(1));
     }
 };
 

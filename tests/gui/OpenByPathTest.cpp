@@ -293,9 +293,10 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("caption");
+        // The path named on the second line is added below.
         const QString missing = QStringLiteral(u"指定されたファイルがありません");
         const QString warning = QStringLiteral(u"警告");
-        const QString error = QStringLiteral("Error");
+        const QString error = warning;
         const QString outsideFolder = QStringLiteral("outside");
         const QString workFolder = QStringLiteral("work");
         QTest::newRow("no such file")
@@ -346,6 +347,10 @@ private slots:
                                                                 : QString();
         const Opened opened = openFile(path);
         QVERIFY(!opened.editor);
+        if (text == QStringLiteral(u"指定されたファイルがありません") && !path.isEmpty()) {
+            text += QStringLiteral(u"\n「%1」")
+                        .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
+        }
         QCOMPARE(messages->texts(), std::vector<QString>{text});
         QCOMPARE(messages->shown()[0].caption, caption);
         QCOMPARE(snapshot(home.documents()), before);

@@ -262,7 +262,7 @@ private slots:
             hoverAt(lastCell.center());
             QTRY_COMPARE(editor->HoverIndex(), columns * rows - 1);
         }
-        QCOMPARE(editor->windowTitle(), QStringLiteral("PanelEditFm"));
+        QCOMPARE(editor->windowHandle()->title(), QStringLiteral(u"パネル編集 - 機器操作A.tbl"));
         QVERIFY(!editor->IsModified());
     }
 
@@ -601,6 +601,12 @@ private slots:
             kiki::test::clickButton(editor.get(), "SaveButton");
             QVERIFY(!editor->IsModified());
         }
+        // The caption names the panel, starred while there is something to lose.
+        const bool unsaved =
+            (before.startsWith(QLatin1String("registered")) || before == QLatin1String("label")) &&
+            !before.endsWith(QLatin1String("+saved"));
+        QCOMPARE(editor->windowHandle()->title(), QStringLiteral(u"パネル編集 - 機器操作A.tbl") +
+                                                      (unsaved ? QStringLiteral("*") : QString()));
         messages->clear();
         messages->queueAnswer(MessageBox::Answer(answer));
 
@@ -675,19 +681,26 @@ private slots:
         QTest::addColumn<int>("column");
         QTest::addColumn<int>("row");
         QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("panelB"); // the panel the switch names has been made
 
         QTest::newRow("relay") << 0 << 0
-                               << QStringLiteral(u"リレー\nリレー番号 5: １秒間ＯＮにする");
+                               << QStringLiteral(u"リレー\nリレー番号 5: １秒間ＯＮにする")
+                               << false;
         QTest::newRow("learned remote")
             << 1 << 0
             << QStringLiteral(u"学習リモコン送信\n学習コード 2 個、出力 Ｂ黄\n繰り返せるように\n"
-                              u"メモ: テレビ電源");
-        QTest::newRow("panel switch")
-            << 2 << 0 << QStringLiteral(u"パネル切替\n切替先: 機器操作B.tbl");
+                              u"メモ: テレビ電源")
+            << false;
+        QTest::newRow("panel switch, not made yet")
+            << 2 << 0 << QStringLiteral(u"パネル切替\n切替先: 機器操作B.tbl（まだありません）")
+            << false;
+        QTest::newRow("panel switch, made")
+            << 2 << 0 << QStringLiteral(u"パネル切替\n切替先: 機器操作B.tbl") << true;
         QTest::newRow("external program")
-            << 0 << 1 << QStringLiteral(u"外部プログラムの実行\nコマンドライン: notepad.exe <a>&b");
-        QTest::newRow("close") << 1 << 1 << QStringLiteral(u"閉じる");
-        QTest::newRow("none") << 2 << 1 << QStringLiteral(u"なし");
+            << 0 << 1 << QStringLiteral(u"外部プログラムの実行\nコマンドライン: notepad.exe <a>&b")
+            << false;
+        QTest::newRow("close") << 1 << 1 << QStringLiteral(u"閉じる") << false;
+        QTest::newRow("none") << 2 << 1 << QStringLiteral(u"なし") << false;
     }
 
     // Drawn by Qt over the highlighted cell, not into the picture.
@@ -695,10 +708,16 @@ private slots:
         QFETCH(int, column);
         QFETCH(int, row);
         QFETCH(QString, text);
+        QFETCH(bool, panelB);
 
+        if (panelB) {
+            kiki::test::writeWorkFile(QStringLiteral(u"機器操作b.tbl"), kindsTable());
+        }
         openKinds();
         const QImage original = editor->Picture();
         const QPoint at = centre(column, row);
+        // From another cell: the pointer may still be where an earlier row left it.
+        hoverAt(centre((column + 1) % 3, row));
         hoverAt(at);
         QTRY_COMPARE(editor->HoverIndex(), row * 3 + column);
         QHelpEvent help(QEvent::ToolTip, at, picture()->mapToGlobal(at));
@@ -725,7 +744,7 @@ private slots:
         QVERIFY(!e.Bind(t));
         QCOMPARE(messages->texts(),
                  std::vector<QString>{QStringLiteral(u"ＢＭＰファイルが読めません")});
-        QCOMPARE(messages->shown()[0].caption, QStringLiteral("Error"));
+        QCOMPARE(messages->shown()[0].caption, QStringLiteral(u"警告"));
         QVERIFY(!e.isVisible());
     }
 };

@@ -8,6 +8,7 @@
 #include "PanelEditFormPicture.h"
 #include "PanelMarks.h"
 #include "PanelTestSupport.h"
+#include "PicturePreview.h"
 #include "TableFixture.h"
 
 #include "Folders.h"
@@ -18,6 +19,7 @@
 #include <QListWidget>
 #include <QLockFile>
 #include <QProcess>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QtTest>
 #include <cstdio>
@@ -40,13 +42,58 @@ void makeFifo(const QString& name) {
 }
 #endif
 
+// The rows of the opening test, opened one way.
+void addOpenRows(const QString& way) {
+    const auto newRow = [&way](const char* name) -> QTestData& {
+        return QTest::addRow("%s, %s", qPrintable(way), name) << way;
+    };
+
+    const auto missing = [](const char16_t* name) {
+        return QStringLiteral(u"指定されたファイルがありません\n「%1」")
+            .arg(QString::fromUtf16(name));
+    };
+    const QString warning = QStringLiteral(u"警告");
+    newRow("sound panel") << QStringLiteral(u"機器操作G.tbl") << false << QString() << QString();
+    newRow("lower-case identifier, upper-case suffix")
+        << QStringLiteral(u"機器操作h.TBL") << false << QString() << QString();
+    newRow("double-byte identifier")
+        << QStringLiteral(u"機器操作あ.tbl") << false << missing(u"機器操作あ.tbl") << warning;
+    newRow("removed since listed")
+        << QStringLiteral(u"機器操作M.tbl") << true << missing(u"機器操作M.tbl") << warning;
+#ifndef _WIN32
+    newRow("a FIFO") << QStringLiteral(u"機器操作F.tbl") << false << missing(u"機器操作F.tbl")
+                     << warning;
+#endif
+    newRow("damaged table") << QStringLiteral(u"機器操作X.tbl") << false
+                            << QStringLiteral(u"テーブルファイルが異常です") << warning;
+    newRow("missing bitmap") << QStringLiteral(u"機器操作M.tbl") << false
+                             << QStringLiteral(u"ＢＭＰファイルが読めません") << warning;
+    newRow("bitmap of another size") << QStringLiteral(u"機器操作S.tbl") << false
+                                     << QStringLiteral(u"画像のサイズと合いません") << warning;
+}
+
+// Where the list's delegate draws the text of a row, worked out as it does when it paints.
+struct TextPlace : QStyledItemDelegate {
+    QRect of(QListWidget* list, int row) const {
+        const QModelIndex index = list->model()->index(row, 0);
+        QStyleOptionViewItem option;
+        option.initFrom(list->viewport());
+        option.decorationSize = list->iconSize();
+        option.rect = list->visualRect(index);
+        initStyleOption(&option, index);
+        return list->style()->subElementRect(QStyle::SE_ItemViewItemText, &option, list);
+    }
+};
+
 } // namespace
 
 class PanelListTest : public kiki::test::PanelWindowTest {
     Q_OBJECT
 
     QListWidget* list() { return form->findChild<QListWidget*>(QStringLiteral("FileListBox")); }
-    QLabel* preview() { return form->findChild<QLabel*>(QStringLiteral("Preview")); }
+    kiki::app::PicturePreview* preview() {
+        return form->findChild<kiki::app::PicturePreview*>(QStringLiteral("Preview"));
+    }
     QStringList listed() {
         QStringList names;
         for (int i = 0; i < list()->count(); ++i) {
@@ -55,7 +102,7 @@ class PanelListTest : public kiki::test::PanelWindowTest {
         return names;
     }
     void select(const QString& name) { kiki::test::selectListedPanel(*form, name); }
-    QImage previewImage() { return preview()->pixmap().toImage(); }
+    QImage previewImage() { return preview()->picture(); }
 
     // Panels for the preview and opening tests; G is sound, the others fail in one way each.
     void writePanels() {
@@ -135,10 +182,13 @@ private slots:
         QVERIFY(marker);
         QTRY_VERIFY(!marker->isChecking());
         QListWidgetItem* sound = list()->item(0);
-        QVERIFY(sound->icon().isNull());
+        QVERIFY(sound->data(kiki::app::ProblemCodesRole).toStringList().isEmpty());
         QVERIFY(sound->toolTip().isEmpty());
         QListWidgetItem* marked = list()->item(1);
         QVERIFY(!marked->icon().isNull());
+        // The names line up, marked or not: the mark's room is kept on every row.
+        QCOMPARE(TextPlace().of(list(), 0).left(), TextPlace().of(list(), 1).left());
+        QVERIFY(marked->icon().pixmap(12).toImage() != sound->icon().pixmap(12).toImage());
         QCOMPARE(
             marked->data(kiki::app::ProblemCodesRole).toStringList(),
             (QStringList{QStringLiteral("published-missing"), QStringLiteral("bitmap-missing")}));
@@ -156,7 +206,9 @@ private slots:
                             QDir(publish).filePath(QStringLiteral(u"機器操作M.tbl"))));
         kiki::test::clickButton(form.get(), "UpdateList");
         QTRY_VERIFY(!marker->isChecking());
-        QVERIFY(list()->item(1)->icon().isNull());
+        QVERIFY(list()->item(1)->data(kiki::app::ProblemCodesRole).toStringList().isEmpty());
+        QCOMPARE(list()->item(1)->icon().pixmap(12).toImage(),
+                 list()->item(0)->icon().pixmap(12).toImage());
         QVERIFY(list()->item(1)->toolTip().isEmpty());
         QCOMPARE(list()->item(1)->text(), QStringLiteral(u"機器操作M.tbl"));
     }
@@ -221,64 +273,112 @@ private slots:
         QVERIFY(messages->shown().empty());
     }
 
-    void previewKeepsPictureOnFailure_data() {
-        QTest::addColumn<QString>("panel");
-        QTest::newRow("bitmap missing") << QStringLiteral(u"機器操作M.tbl");
-        QTest::newRow("bitmap broken") << QStringLiteral(u"機器操作B.tbl");
-        QTest::newRow("bitmap is a folder") << QStringLiteral(u"機器操作D.tbl");
-        QTest::newRow("bitmap outside the folder") << QStringLiteral(u"機器操作O.tbl");
-        QTest::newRow("table file empty") << QStringLiteral(u"機器操作E.tbl");
+    void previewFollowsSelection_data() {
+        QTest::addColumn<QStringList>("steps"); // "select <panel>", "refresh", "tab", "editor"
+        QTest::addColumn<QString>("selected");  // empty: nothing selected
+        QTest::addColumn<QString>("shown");     // "picture", or the text shown instead
+
+        const QString none = QStringLiteral(u"パネルを選ぶと、ここに絵が出ます");
+        const auto sel = [](const char16_t* panel) {
+            return QStringLiteral("select ") + QString::fromUtf16(panel);
+        };
+        const QString g = sel(u"機器操作G.tbl");
+        QTest::newRow("nothing yet") << QStringList{} << QString() << none;
+        QTest::newRow("sound panel")
+            << QStringList{g} << QStringLiteral(u"機器操作G.tbl") << QStringLiteral("picture");
+        QTest::newRow("bitmap found in another letter case")
+            << QStringList{g, sel(u"機器操作h.TBL")} << QStringLiteral(u"機器操作h.TBL")
+            << QStringLiteral("picture");
+        QTest::newRow("bitmap missing")
+            << QStringList{g, sel(u"機器操作M.tbl")} << QStringLiteral(u"機器操作M.tbl")
+            << QStringLiteral(u"ビットマップがありません（missing.bmp）");
+        QTest::newRow("bitmap broken")
+            << QStringList{g, sel(u"機器操作B.tbl")} << QStringLiteral(u"機器操作B.tbl")
+            << QStringLiteral(u"ビットマップが読めません（broken.bmp）");
+        QTest::newRow("bitmap is a folder")
+            << QStringList{g, sel(u"機器操作D.tbl")} << QStringLiteral(u"機器操作D.tbl")
+            << QStringLiteral(u"ビットマップが読めません（dir.bmp）");
+        QTest::newRow("bitmap outside the folder")
+            << QStringList{g, sel(u"機器操作O.tbl")} << QStringLiteral(u"機器操作O.tbl")
+            << QStringLiteral(u"ビットマップ名「../outside.bmp」はフォルダーの外を指しています");
+        QTest::newRow("table file empty")
+            << QStringList{g, sel(u"機器操作E.tbl")} << QStringLiteral(u"機器操作E.tbl")
+            << QStringLiteral(u"テーブルファイルが読めません");
+        QTest::newRow("table file without a bitmap name")
+            << QStringList{g, sel(u"機器操作X.tbl")} << QStringLiteral(u"機器操作X.tbl")
+            << QStringLiteral(u"テーブルファイルにビットマップ名がありません");
 #ifndef _WIN32
-        QTest::newRow("table file a FIFO") << QStringLiteral(u"機器操作F.tbl");
+        QTest::newRow("table file a FIFO")
+            << QStringList{g, sel(u"機器操作F.tbl")} << QStringLiteral(u"機器操作F.tbl")
+            << QStringLiteral(u"テーブルファイルが読めません");
 #endif
+        QTest::newRow("refreshed")
+            << QStringList{g, QStringLiteral("refresh")} << QString() << none;
+        QTest::newRow("tab shown again")
+            << QStringList{g, QStringLiteral("tab")} << QString() << none;
+        QTest::newRow("after the editor")
+            << QStringList{sel(u"機器操作M.tbl"), g, QStringLiteral("editor")}
+            << QStringLiteral(u"機器操作G.tbl") << QStringLiteral("picture");
+        QTest::newRow("missing after the editor")
+            << QStringList{g, QStringLiteral("editor"), sel(u"機器操作M.tbl")}
+            << QStringLiteral(u"機器操作M.tbl")
+            << QStringLiteral(u"ビットマップがありません（missing.bmp）");
     }
 
-    // The preview finds the bitmap when only the letter case differs; whatever fails leaves
-    // the previous picture, without a message and without waiting.
-    void previewKeepsPictureOnFailure() {
-        QFETCH(QString, panel);
+    // The preview shows the selected panel's picture, or says in a few words why it cannot;
+    // it never shows another panel's. "開く" is there exactly when a panel is selected.
+    // Nothing is asked or reported, and nothing waits.
+    void previewFollowsSelection() {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, selected);
+        QFETCH(QString, shown);
         writePanels();
         startUp();
-        QVERIFY(previewImage().isNull());
-        select(QStringLiteral(u"機器操作G.tbl"));
-        const QImage grid = previewImage();
-        QCOMPARE(grid.size(), QSize(120, 60));
-        QCOMPARE(grid.pixel(0, 0) & 0xffffff, 0u);
-        QCOMPARE(grid.pixel(1, 1) & 0xffffff, 0xffffffu);
-
-        select(panel);
-        QCOMPARE(previewImage(), grid);
+        for (const QString& step : steps) {
+            if (step.startsWith(QStringLiteral("select "))) {
+                select(step.mid(7));
+            } else if (step == QStringLiteral("refresh")) {
+                kiki::test::clickButton(form.get(), "UpdateList");
+            } else if (step == QStringLiteral("tab")) {
+                auto* tabs = form->findChild<QTabWidget*>(QStringLiteral("PageControl1"));
+                tabs->setCurrentIndex(0);
+                tabs->setCurrentIndex(1);
+            } else if (step == QStringLiteral("editor")) {
+                const auto editor = ModalAction::on<TPanelEditFm>(
+                    [](TPanelEditFm* e) { kiki::test::clickButton(e, "TyuusiButton"); });
+                kiki::test::clickButton(form.get(), "OpenButton");
+                QVERIFY(editor->ran());
+            }
+        }
+        const QList<QListWidgetItem*> items = list()->selectedItems();
+        QCOMPARE(items.isEmpty() ? QString() : items.front()->text(), selected);
+        QCOMPARE(form->findChild<QWidget*>(QStringLiteral("OpenButton"))->isEnabled(),
+                 !selected.isEmpty());
+        if (shown == QStringLiteral("picture")) {
+            QCOMPARE(previewImage().size(), QSize(120, 60));
+            QCOMPARE(previewImage().pixel(0, 0) & 0xffffff, 0u);
+            QCOMPARE(previewImage().pixel(1, 1) & 0xffffff, 0xffffffu);
+            QCOMPARE(preview()->text(), QStringLiteral(u"120 × 60"));
+        } else {
+            QVERIFY(previewImage().isNull());
+            QVERIFY(preview()->pictureRect().isEmpty());
+            QCOMPARE(preview()->text(), shown);
+            // A screen reader reads it too.
+            QCOMPARE(preview()->accessibleDescription(), shown);
+        }
         QVERIFY(messages->shown().empty());
     }
 
     void open_data() {
+        QTest::addColumn<QString>("way");
         QTest::addColumn<QString>("panel");
         QTest::addColumn<bool>("removeFirst");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("caption");
-
-        const QString missing = QStringLiteral(u"指定されたファイルがありません");
-        const QString warning = QStringLiteral(u"警告");
-        QTest::newRow("sound panel")
-            << QStringLiteral(u"機器操作G.tbl") << false << QString() << QString();
-        QTest::newRow("lower-case identifier, upper-case suffix")
-            << QStringLiteral(u"機器操作h.TBL") << false << QString() << QString();
-        QTest::newRow("double-byte identifier")
-            << QStringLiteral(u"機器操作あ.tbl") << false << missing << warning;
-        QTest::newRow("removed since listed")
-            << QStringLiteral(u"機器操作M.tbl") << true << missing << warning;
-#ifndef _WIN32
-        QTest::newRow("a FIFO") << QStringLiteral(u"機器操作F.tbl") << false << missing << warning;
-#endif
-        QTest::newRow("damaged table") << QStringLiteral(u"機器操作X.tbl") << false
-                                       << QStringLiteral(u"テーブルファイルが異常です") << "Error";
-        QTest::newRow("missing bitmap") << QStringLiteral(u"機器操作M.tbl") << false
-                                        << QStringLiteral(u"ＢＭＰファイルが読めません") << "Error";
-        QTest::newRow("bitmap of another size")
-            << QStringLiteral(u"機器操作S.tbl") << false
-            << QStringLiteral(u"画像のサイズと合いません") << "Error";
+        for (const char* way : {"開く", "double click"}) {
+            addOpenRows(QString::fromUtf8(way));
+        }
     }
-
     // When the editor closes, the list is read again and the panel's new picture shows.
     void listAndPreviewRefreshedAfterTheEditor() {
         writePanels();
@@ -513,6 +613,7 @@ private slots:
     // "開く": read, check, then the panel editor until it closes; any failure is shown and
     // no editor opens.
     void open() {
+        QFETCH(QString, way);
         QFETCH(QString, panel);
         QFETCH(bool, removeFirst);
         QFETCH(QString, text);
@@ -529,7 +630,13 @@ private slots:
             editorPicture = e->Picture().size();
             kiki::test::clickButton(e, "TyuusiButton");
         });
-        kiki::test::clickButton(form.get(), "OpenButton");
+        if (way == QStringLiteral("double click")) {
+            const QListWidgetItem* item = list()->findItems(panel, Qt::MatchExactly).front();
+            QTest::mouseDClick(list()->viewport(), Qt::LeftButton, {},
+                               list()->visualItemRect(item).center());
+        } else {
+            kiki::test::clickButton(form.get(), "OpenButton");
+        }
         QCOMPARE(editor->ran(), text.isEmpty());
         if (text.isEmpty()) {
             QVERIFY(messages->shown().empty());

@@ -5,12 +5,16 @@
 #include "EditCommandForm.h"
 #include "EditorTestSupport.h"
 #include "RemoconBaseFrame.h"
+#include "RemoconFrame.h"
 #include "WorkerStart.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QtTest>
 #include <memory>
@@ -102,6 +106,59 @@ private:
 private slots:
     void init() { setUp(); }
     void cleanup() { tearDown(); }
+
+    void statusLine_data() {
+        QTest::addColumn<QString>("how"); // "row", or the whole command's テスト
+        QTest::addColumn<int>("codes");
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<bool>("answering"); // the unit answers
+        QTest::addColumn<bool>("said");      // the status line says it was sent
+        QTest::newRow("row test") << "row" << 1 << QString() << true << true;
+        QTest::newRow("row test, silent unit") << "row" << 1 << QString() << false << false;
+        QTest::newRow("one code") << "whole" << 1 << QString() << true << true;
+        QTest::newRow("one code, silent unit") << "whole" << 1 << QString() << false << false;
+        QTest::newRow("two codes") << "whole" << 2 << QString() << true << true;
+        QTest::newRow("two codes, silent unit") << "whole" << 2 << QString() << false << false;
+        // The sender of a held-down code does not tell whether the unit took it.
+        QTest::newRow("held down") << "whole" << 1 << "StillStop" << true << false;
+    }
+
+    // A test send the unit took says so under the ways out, with the time, where a screen
+    // reader finds it; a failed one does not.
+    void statusLine() {
+        QFETCH(QString, how);
+        QFETCH(int, codes);
+        QFETCH(QString, option);
+        QFETCH(bool, answering);
+        QFETCH(bool, said);
+        kiki::test::SimProcess sim(answering ? QStringList{} : QStringList{"--mode", "silent"});
+        QVERIFY(sim.ready());
+        kiki::test::useSimulator(home, sim);
+        openWithCodes(codes, option.isEmpty() ? nullptr : qPrintable(option));
+        if (option == QStringLiteral("StillStop")) {
+            messages->whileShown(QStringLiteral(u"止める"), [] { QTest::qWait(100); });
+        }
+        if (how == QStringLiteral("row")) {
+            auto* rows = form->findChild<TRemoconBaseFr*>(QStringLiteral("RemoconBaseFrame"));
+            QTest::mouseClick(rows->RowAt(0)->findChild<QPushButton*>(QStringLiteral("TestButton")),
+                              Qt::LeftButton);
+        } else {
+            test();
+        }
+        auto* line = form->findChild<QLabel*>(QStringLiteral("TestStatus"));
+        QVERIFY(line);
+        if (said) {
+            QVERIFY2(QRegularExpression(QStringLiteral(u"^送信しました \\d\\d:\\d\\d:\\d\\d$"))
+                         .match(line->text())
+                         .hasMatch(),
+                     qPrintable(line->text()));
+            QCOMPARE(QAccessible::queryAccessibleInterface(line)->text(QAccessible::Name),
+                     line->text());
+            QVERIFY(messages->shown().empty());
+        } else {
+            QCOMPARE(line->text(), QString());
+        }
+    }
 
     void nothingToSend() {
         kiki::test::SimProcess sim;
