@@ -37,7 +37,6 @@ const QString Learned = QStringLiteral(u"学習リモコン送信");
 const QString CreateQuestion = QStringLiteral(u"これで作成しても良いですか?");
 const QString NextSend = QStringLiteral(u"次の送信");
 const QString PublishQuestion = QStringLiteral(u"ヴァントレルに反映させますか？");
-const QString CancelQuestion = QStringLiteral(u"キャンセルしても良いですか？");
 
 // The labelled cell and its label.
 constexpr int LabelColumn = 3;
@@ -306,9 +305,8 @@ private slots:
                      ->picture()
                      .convertToFormat(QImage::Format_RGB32),
                  QImage::fromData(bitmap, "BMP").convertToFormat(QImage::Format_RGB32));
-        std::vector<QString> asked(10, CancelQuestion);
-        asked.insert(asked.begin() + 3, NextSend);
-        QCOMPARE(messages->texts(), asked);
+        // Nothing was changed in the command editors: 中止 closed each without a question.
+        QCOMPARE(messages->texts(), std::vector<QString>{NextSend});
         compareWithExpected(table, bitmap);
         KIKI_STOP_ON_FAILURE();
 

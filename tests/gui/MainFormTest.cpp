@@ -117,7 +117,12 @@ private slots:
         // Qt writes INI files with CR LF on Windows.
         const QStringList lines =
             home.settingsText().remove(u'\r').split(u'\n', Qt::SkipEmptyParts);
-        QCOMPARE(lines, (QStringList{"[Env]", "RelayPort=1", "RemoconPort=3"}));
+        // The ports, and the window's size and place in a group of their own.
+        QCOMPARE(lines.mid(0, 3), (QStringList{"[Env]", "RelayPort=1", "RemoconPort=3"}));
+        QCOMPARE(lines.mid(3, 1), QStringList{"[Window]"});
+        QCOMPARE(
+            stored("Window/MainGeometry").toString(),
+            QStringLiteral("%1,%2,598,467").arg(form->geometry().x()).arg(form->geometry().y()));
         QCOMPARE(stored("Env/RelayPort").typeId(), QMetaType::QString);
         QVERIFY(messages->shown().empty());
     }

@@ -24,6 +24,7 @@
 #include <QScrollBar>
 #include <QTextDocument>
 #include <QToolTip>
+#include <QWindow>
 #include <QtTest>
 #include <memory>
 

@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QWindow>
 #include <QtTest>
 #include <memory>
 #if KIKI_PLATFORM_ACCESSIBILITY
@@ -414,7 +415,7 @@ private slots:
         QAccessibleInterface* window = QAccessible::queryAccessibleInterface(editor.get());
         QVERIFY(window);
         QCOMPARE(window->text(QAccessible::Name), QStringLiteral(u"機器操作A.tbl"));
-        QCOMPARE(editor->windowTitle(), QStringLiteral("PanelEditFm"));
+        QCOMPARE(editor->windowHandle()->title(), QStringLiteral(u"パネル編集 - 機器操作A.tbl"));
 
         accessibleEvents().clear();
         press(picture(), keys);
