@@ -92,10 +92,10 @@ bool TPanelEditFm::Bind(kiki::panel::CPanelTable& table) {
     const QString fileName = QFileInfo(kiki::folders::fromPath(table.TablePath)).fileName();
     setWindowTitle(QStringLiteral(u"パネル編集 - %1[*]").arg(fileName));
     setAccessibleName(fileName);
-    // The labels file counts only with the bitmap it was written with.
-    kiki::panel::SidecarRead sidecar = kiki::panel::readLabelSidecar(table, table.BitmapDiskBytes);
-    Labels->Reset(sidecar.sidecar ? std::move(sidecar.sidecar->cells)
-                                  : std::map<int, kiki::panel::KnownLabel>{});
+    // Each cell of the labels file counts only while its pixels are as they were saved.
+    std::optional<kiki::panel::LabelSidecar> sidecar = kiki::panel::readLabelSidecar(table);
+    Labels->Reset(sidecar ? std::move(sidecar->cells) : std::map<int, kiki::panel::KnownLabel>{},
+                  table.GetButtonWidth(), table.GetButtonHeight(), table.GetColumns());
     Undo.clear();
     ui->Picture->SetPicture(&PanelImage, table.GetButtonWidth(), table.GetButtonHeight(),
                             table.GetColumns(), table.GetRows());
@@ -344,12 +344,10 @@ bool TPanelEditFm::Save() {
 // After the table file and bitmap are written: the labels file, for the bitmap as written.
 // It is written only when its bytes change; a panel no label was written on gets none.
 void TPanelEditFm::WriteLabels() {
-    if ((Labels->Empty() && !Labels->FromFile()) || !Table->BitmapDiskBytes) {
+    if (Labels->Empty() && !Labels->FromFile()) {
         return;
     }
-    const QByteArray bytes = Labels->SidecarBytes(
-        kiki::panel::labelsBitmapDigest(*Table->BitmapDiskBytes), Table->GetButtonWidth(),
-        Table->GetButtonHeight(), Table->GetColumns(), Table->GetRows());
+    const QByteArray bytes = Labels->SidecarBytes(Table->GetRows());
     const QString path = kiki::folders::fromPath(kiki::panel::labelSidecarPath(Table->TablePath));
     const kiki::files::ReadResult onDisk =
         kiki::files::readRegularFile(kiki::folders::toPath(path), bytes.size());

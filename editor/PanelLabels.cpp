@@ -114,13 +114,28 @@ void drawLabel(QImage& picture, const QRect& cell, const CellLabel& label, const
     }
 }
 
+std::map<int, KnownLabel>::iterator PanelLabels::Checked(int index) const {
+    auto found = Cells.find(index);
+    if (found == Cells.end() || found->second.checked) {
+        return found;
+    }
+    const QRect inside =
+        kiki::panel::cellInside(Picture, index, ButtonWidth, ButtonHeight, Columns);
+    if (kiki::panel::cellPixelsDigest(Picture, inside) != found->second.labelledDigest) {
+        Cells.erase(found);
+        return Cells.end();
+    }
+    found->second.checked = true;
+    return found;
+}
+
 const CellLabel* PanelLabels::Label(int index) const {
-    const auto found = Cells.find(index);
+    const auto found = Checked(index);
     return found == Cells.end() ? nullptr : &found->second.label;
 }
 
 std::optional<KnownLabel> PanelLabels::Known(int index) const {
-    const auto found = Cells.find(index);
+    const auto found = Checked(index);
     if (found == Cells.end()) {
         return std::nullopt;
     }
@@ -146,7 +161,7 @@ void PanelLabels::Write(int index, const QRect& cell, const CellLabel& label,
         return;
     }
     KnownLabel known;
-    if (const auto found = Cells.find(index); found != Cells.end()) {
+    if (const auto found = Checked(index); found != Cells.end()) {
         known = found->second;
         if (known.unlabelled.isNull()) {
             known.unlabelled =
@@ -175,13 +190,14 @@ void PanelLabels::Write(int index, const QRect& cell, const CellLabel& label,
     }
     drawLabel(Picture, cell, label, standard);
     known.label = label;
+    known.labelledDigest = kiki::panel::cellPixelsDigest(Picture, inside);
+    known.checked = true;
     Cells.insert_or_assign(index, std::move(known));
 }
 
-QByteArray PanelLabels::SidecarBytes(const QByteArray& bitmapDigest, int buttonWidth,
-                                     int buttonHeight, int columns, int rows) {
-    kiki::panel::LabelSidecar sidecar{bitmapDigest, buttonWidth, buttonHeight,
-                                      columns,      rows,        std::move(Cells)};
+QByteArray PanelLabels::SidecarBytes(int rows) {
+    // A cell not compared with the picture yet is as it was loaded: its digest stays.
+    kiki::panel::LabelSidecar sidecar{ButtonWidth, ButtonHeight, Columns, rows, std::move(Cells)};
     QByteArray bytes = kiki::panel::labelSidecarBytes(sidecar);
     // The encoded pixels stay with the cells, for the next save.
     Cells = std::move(sidecar.cells);

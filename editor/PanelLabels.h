@@ -46,9 +46,15 @@ public:
 
     // The picture was loaded afresh: the known labels are those of its labels file (none when
     // it has none that belongs to this bitmap).
-    void Reset(std::map<int, KnownLabel> known = {}) {
+    // The picture is cut into cells of the given size, `columns` across. A cell of the file
+    // whose pixels another program has changed since is not known: each is compared with the
+    // picture when it is first asked for.
+    void Reset(std::map<int, KnownLabel> known, int buttonWidth, int buttonHeight, int columns) {
         Cells = std::move(known);
         LoadedFile = !Cells.empty();
+        ButtonWidth = buttonWidth;
+        ButtonHeight = buttonHeight;
+        Columns = columns;
     }
 
     // The known label of a cell; nullptr when the cell's label is not known.
@@ -66,9 +72,8 @@ public:
     // of the standard font high, white as the grid is drawn.
     void Write(int index, const QRect& cell, const CellLabel& label, const QFont& standard);
 
-    // The labels file for a bitmap with the given digest and the grid.
-    QByteArray SidecarBytes(const QByteArray& bitmapDigest, int buttonWidth, int buttonHeight,
-                            int columns, int rows);
+    // The labels file for the grid.
+    QByteArray SidecarBytes(int rows);
 
     // The rectangle a label on cell may change: the cell's inside, within the picture.
     QRect Inside(const QRect& cell) const;
@@ -77,9 +82,15 @@ public:
     size_t HeldBytes() const;
 
 private:
+    // The cell's entry once it is compared with the picture; end() when it is not known.
+    std::map<int, KnownLabel>::iterator Checked(int index) const;
+
     QImage& Picture;
-    std::map<int, KnownLabel> Cells;
+    mutable std::map<int, KnownLabel> Cells;
     bool LoadedFile = false;
+    int ButtonWidth = 1;
+    int ButtonHeight = 1;
+    int Columns = 1;
 };
 
 } // namespace kiki::editor

@@ -77,12 +77,12 @@ QByteArray labelSidecarBytes(LabelSidecar& sidecar) {
             {QStringLiteral("size"), sizeName(known.label.style.size)},
             {QStringLiteral("centred"), known.label.style.centred},
             {QStringLiteral("unlabelled"), QString::fromLatin1(known.unlabelledPng.toBase64())},
+            {QStringLiteral("digest"), QString::fromLatin1(known.labelledDigest.toHex())},
         });
     }
     const QJsonObject root{
         {QStringLiteral("format"), formatName},
         {QStringLiteral("version"), formatVersion},
-        {QStringLiteral("bitmapDigest"), QString::fromLatin1(sidecar.bitmapDigest.toHex())},
         {QStringLiteral("grid"),
          QJsonArray{sidecar.buttonWidth, sidecar.buttonHeight, sidecar.columns, sidecar.rows}},
         {QStringLiteral("cells"), cells},
@@ -102,12 +102,6 @@ std::optional<LabelSidecar> parseLabelSidecar(QByteArrayView bytes) {
         return std::nullopt;
     }
     LabelSidecar sidecar;
-    const QString digest = root.value(QStringLiteral("bitmapDigest")).toString();
-    sidecar.bitmapDigest = QByteArray::fromHex(digest.toLatin1());
-    if (sidecar.bitmapDigest.size() != 32 ||
-        QString::fromLatin1(sidecar.bitmapDigest.toHex()) != digest) {
-        return std::nullopt;
-    }
     const QJsonArray grid = root.value(QStringLiteral("grid")).toArray();
     if (grid.size() != 4) {
         return std::nullopt;
@@ -127,41 +121,75 @@ std::optional<LabelSidecar> parseLabelSidecar(QByteArrayView bytes) {
         const auto size = sizeFromName(cell.value(QStringLiteral("size")).toString());
         const QJsonValue text = cell.value(QStringLiteral("text"));
         const QJsonValue centred = cell.value(QStringLiteral("centred"));
+        const QString digestText = cell.value(QStringLiteral("digest")).toString();
+        const QByteArray digest = QByteArray::fromHex(digestText.toLatin1());
         const QByteArray png =
             QByteArray::fromBase64(cell.value(QStringLiteral("unlabelled")).toString().toLatin1(),
                                    QByteArray::AbortOnBase64DecodingErrors);
         if (index < 0 || index >= cellCount || index != static_cast<int>(index) || !size ||
-            !text.isString() || !centred.isBool() || png.isEmpty() ||
+            !text.isString() || !centred.isBool() || png.isEmpty() || digest.size() != 32 ||
+            QString::fromLatin1(digest.toHex()) != digestText ||
             sidecar.cells.count(static_cast<int>(index)) != 0) {
             return std::nullopt;
         }
         sidecar.cells[static_cast<int>(index)] =
-            KnownLabel{{text.toString(), {*size, centred.toBool()}}, {}, png};
+            KnownLabel{{text.toString(), {*size, centred.toBool()}}, {}, png, digest, false};
     }
     return sidecar;
 }
 
-QByteArray labelsBitmapDigest(QByteArrayView bitmapFileBytes) {
-    return QCryptographicHash::hash(bitmapFileBytes, QCryptographicHash::Blake2b_256);
+QByteArray cellPixelsDigest(const QImage& picture, const QRect& inside) {
+    QCryptographicHash hash(QCryptographicHash::Blake2b_256);
+    const QRect area = inside & picture.rect();
+    if (picture.format() != QImage::Format_RGB32 && picture.format() != QImage::Format_ARGB32) {
+        return cellPixelsDigest(picture.convertToFormat(QImage::Format_RGB32), inside);
+    }
+    // As red, green and blue bytes, whatever the alpha byte or the byte order.
+    QByteArray rgb(static_cast<qsizetype>(area.width()) * 3, Qt::Uninitialized);
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(picture.constScanLine(y)) + area.left();
+        char* out = rgb.data();
+        for (int x = 0; x < area.width(); ++x) {
+            *out++ = static_cast<char>(qRed(row[x]));
+            *out++ = static_cast<char>(qGreen(row[x]));
+            *out++ = static_cast<char>(qBlue(row[x]));
+        }
+        hash.addData(rgb);
+    }
+    return hash.result();
 }
 
-SidecarRead readLabelSidecar(const CPanelTable& table,
-                             const std::optional<QByteArray>& bitmapFileBytes) {
+QRect cellInside(const QImage& picture, int index, int buttonWidth, int buttonHeight, int columns) {
+    const QRect cell(index % columns * buttonWidth, index / columns * buttonHeight, buttonWidth,
+                     buttonHeight);
+    return cell.adjusted(1, 1, -1, -1) & picture.rect();
+}
+
+std::optional<LabelSidecar> readLabelSidecar(const CPanelTable& table) {
     const files::ReadResult file =
         files::readRegularFile(labelSidecarPath(table.TablePath), MaxLabelSidecarBytes);
     if (file.status != files::ReadStatus::Ok) {
-        return {};
+        return std::nullopt;
     }
     std::optional<LabelSidecar> sidecar = parseLabelSidecar(file.bytes);
-    if (!sidecar) {
-        return {};
+    if (!sidecar || sidecar->buttonWidth != table.ButtonWidth ||
+        sidecar->buttonHeight != table.ButtonHeight || sidecar->columns != table.Columns ||
+        sidecar->rows != table.Rows) {
+        return std::nullopt;
     }
-    if (!bitmapFileBytes || sidecar->bitmapDigest != labelsBitmapDigest(*bitmapFileBytes) ||
-        sidecar->buttonWidth != table.ButtonWidth || sidecar->buttonHeight != table.ButtonHeight ||
-        sidecar->columns != table.Columns || sidecar->rows != table.Rows) {
-        return {SidecarState::BitmapChanged, std::nullopt};
+    return sidecar;
+}
+
+std::vector<int> changedLabelCells(const LabelSidecar& sidecar, const QImage& picture) {
+    std::vector<int> changed;
+    for (const auto& [index, known] : sidecar.cells) {
+        const QRect inside =
+            cellInside(picture, index, sidecar.buttonWidth, sidecar.buttonHeight, sidecar.columns);
+        if (cellPixelsDigest(picture, inside) != known.labelledDigest) {
+            changed.push_back(index);
+        }
     }
-    return {SidecarState::Matches, std::move(sidecar)};
+    return changed;
 }
 
 } // namespace kiki::panel

@@ -2,8 +2,9 @@
 // The labels of a panel as text, kept in the work folder beside its table file: for each
 // labelled cell the label's text, how it is drawn, and the cell's pixels without the label.
 // With these a label written in an earlier session can be replaced without a trace. The file
-// belongs to the bitmap it was written with (its digest is recorded); against any other
-// bitmap it is not used. It is never published and the host never reads it.
+// records, for each cell, a digest of the cell as it was saved: a cell whose pixels another
+// program has changed since has its label no longer known. It is never published and the
+// host never reads it.
 #include <QByteArray>
 #include <QImage>
 #include <QString>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <vector>
 
 namespace kiki::panel {
 
@@ -37,10 +39,14 @@ struct KnownLabel {
     CellLabel label;
     QImage unlabelled;        // null until decoded or made
     QByteArray unlabelledPng; // empty until read or encoded
+    // cellPixelsDigest of the cell's inside with the label on it, as saved.
+    QByteArray labelledDigest;
+    // Whether labelledDigest has been compared with the picture (or made from it) since the
+    // picture was loaded.
+    bool checked = false;
 };
 
 struct LabelSidecar {
-    QByteArray bitmapDigest; // labelsBitmapDigest of the bitmap file the labels are drawn in
     int32_t buttonWidth = 0;
     int32_t buttonHeight = 0;
     int32_t columns = 0;
@@ -59,24 +65,19 @@ QByteArray labelSidecarBytes(LabelSidecar& sidecar);
 // Parses a sidecar; nothing when the bytes are not a sound one of ours.
 std::optional<LabelSidecar> parseLabelSidecar(QByteArrayView bytes);
 
-enum class SidecarState {
-    None,          // no file, or one that is damaged or not ours
-    Matches,       // written with the bitmap and grid the panel has now
-    BitmapChanged, // the bitmap (or the grid) was changed since, by another program
-};
+// The digest of a cell's inside in a picture, by which a labels file tells that the cell is
+// still as it was saved: BLAKE2b-256 of the pixels' rows as 32-bit RGB values.
+QByteArray cellPixelsDigest(const QImage& picture, const QRect& inside);
 
-struct SidecarRead {
-    SidecarState state = SidecarState::None;
-    std::optional<LabelSidecar> sidecar; // only when it matches
-};
+// The inside of a cell (within its one-pixel frame) in a picture.
+QRect cellInside(const QImage& picture, int index, int buttonWidth, int buttonHeight, int columns);
 
-// The digest by which a labels file names its bitmap file: BLAKE2b-256 of the file's bytes.
-QByteArray labelsBitmapDigest(QByteArrayView bitmapFileBytes);
+// Reads the sidecar of table; nothing when there is none that is sound, ours and for the
+// table's grid. The cells are not compared with the picture yet.
+std::optional<LabelSidecar> readLabelSidecar(const CPanelTable& table);
 
-// Reads the sidecar of table and compares it with the bitmap file's bytes (nothing when they
-// are not known). The bytes are digested only when there is a sound sidecar.
-SidecarRead readLabelSidecar(const CPanelTable& table,
-                             const std::optional<QByteArray>& bitmapFileBytes);
+// The cells of a sidecar whose pixels in picture are no longer those saved with the label.
+std::vector<int> changedLabelCells(const LabelSidecar& sidecar, const QImage& picture);
 
 // The largest sidecar read: every cell of the largest bitmap as PNG (no smaller than the
 // pixels at worst), in base64, with room for the texts.

@@ -390,8 +390,8 @@ private:
         checkLabels(file, table, found);
     }
 
-    // A labels file that belongs to another bitmap than the one beside it now: the bitmap was
-    // changed by another program, and the editor will not use the file.
+    // A labels file with cells whose pixels another program has changed since they were
+    // saved, or one written for another grid: the editor does not use those labels.
     void checkLabels(const QString& file, const CPanelTable& table, const QString& bitmapFile) {
         const std::filesystem::path path = labelSidecarPath(folders::toPath(work_.path(file)));
         if (files::readRegularFile(path, MaxLabelSidecarBytes, sidecarBuffer_) !=
@@ -402,22 +402,25 @@ private:
         if (!sidecar) {
             return;
         }
-        bool matches = sidecar->buttonWidth == table.ButtonWidth &&
-                       sidecar->buttonHeight == table.ButtonHeight &&
-                       sidecar->columns == table.Columns && sidecar->rows == table.Rows;
-        if (matches) {
-            matches =
-                files::readRegularFile(folders::toPath(work_.path(bitmapFile)), MaxBitmapFileBytes,
-                                       bitmapBuffer_) == files::ReadStatus::Ok &&
-                labelsBitmapDigest(bitmapBuffer_) == sidecar->bitmapDigest;
+        size_t changed = sidecar->cells.size();
+        if (sidecar->buttonWidth == table.ButtonWidth &&
+            sidecar->buttonHeight == table.ButtonHeight && sidecar->columns == table.Columns &&
+            sidecar->rows == table.Rows) {
+            // Only a panel with a labels file has its picture decoded here.
+            const QImage picture = readBmpFile(work_.path(bitmapFile));
+            changed = picture.isNull() ? sidecar->cells.size()
+                                       : changedLabelCells(*sidecar, picture).size();
+        } else if (changed == 0) {
+            changed = 1; // a file for another grid says nothing true of this one
         }
-        if (!matches) {
+        if (changed > 0) {
             report_.notes.push_back(
                 {file, -1, QStringLiteral("labels-stale"),
-                 QStringLiteral(u"ラベルの記録「%1」は、ビットマップがほかのプログラムで"
-                                u"書き換えられたため使われません（次にラベルを書くセルは、"
-                                u"ラベルの行を白で消してから書かれます）")
-                     .arg(folders::fromPath(path.filename()))});
+                 QStringLiteral(u"ラベルの記録「%1」の %2 個のセルは、ビットマップがほかの"
+                                u"プログラムで書き換えられたため使われません（次にラベルを書く"
+                                u"とき、ラベルの行を白で消してから書かれます）")
+                     .arg(folders::fromPath(path.filename()))
+                     .arg(changed)});
         }
     }
 

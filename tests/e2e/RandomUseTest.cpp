@@ -754,22 +754,33 @@ private:
         }
     }
 
-    // The saved labels file against the editor's known labels and the saved bitmap.
+    // The saved labels file against the editor's known labels and the saved bitmap: a cell
+    // is known exactly when the file keeps it with its saved pixels, and its label drawn on
+    // its pixels without label gives the saved cell.
     void checkLabelsFile(const TPanelEditFm* editor) {
         const panel::CPanelTable* table = editor->PanelTable();
-        const QByteArray bitmapBytes = readFileBytes(folders::fromPath(table->GetBitmapPath()));
         const QByteArray bytes =
             readFileBytes(folders::fromPath(panel::labelSidecarPath(table->TablePath)));
         std::optional<panel::LabelSidecar> file = panel::parseLabelSidecar(bytes);
-        const bool belongs = file && file->bitmapDigest == panel::labelsBitmapDigest(bitmapBytes) &&
-                             file->buttonWidth == table->ButtonWidth &&
-                             file->buttonHeight == table->ButtonHeight &&
-                             file->columns == table->Columns && file->rows == table->Rows;
+        if (file &&
+            (file->buttonWidth != table->ButtonWidth || file->buttonHeight != table->ButtonHeight ||
+             file->columns != table->Columns || file->rows != table->Rows)) {
+            file.reset();
+        }
+        const QImage saved = panel::readBmpFile(folders::fromPath(table->GetBitmapPath()))
+                                 .convertToFormat(QImage::Format_RGB32);
         const int cells = static_cast<int>(table->Buttons.size());
+        std::vector<int> redraw;
         for (int i = 0; i < cells; ++i) {
             const panel::CellLabel* known = editor->KnownLabel(i);
-            const auto kept = belongs ? file->cells.find(i) : file->cells.end();
-            const bool keptHere = belongs && kept != file->cells.end();
+            const auto kept =
+                file ? file->cells.find(i) : std::map<int, panel::KnownLabel>::iterator();
+            const bool keptHere =
+                file && kept != file->cells.end() &&
+                kept->second.labelledDigest ==
+                    panel::cellPixelsDigest(saved,
+                                            panel::cellInside(saved, i, table->ButtonWidth,
+                                                              table->ButtonHeight, table->Columns));
             if ((known != nullptr) != keptHere || (known && !(*known == kept->second.label))) {
                 fail(QStringLiteral("cell %1's label is %2 in the editor but %3 in the saved "
                                     "labels file")
@@ -780,15 +791,17 @@ private:
                                        : QStringLiteral("not kept")));
                 return;
             }
+            if (keptHere) {
+                redraw.push_back(i);
+            }
         }
-        if (!belongs || file->cells.empty() || bytes == labelsFileChecked_) {
+        if (redraw.empty() || bytes == labelsFileChecked_) {
             return;
         }
         labelsFileChecked_ = bytes;
         ++labelsFilesChecked_;
-        const QImage saved = panel::readBmpFile(folders::fromPath(table->GetBitmapPath()))
-                                 .convertToFormat(QImage::Format_RGB32);
-        for (const auto& [index, kept] : file->cells) {
+        for (const int index : redraw) {
+            const panel::KnownLabel& kept = file->cells.at(index);
             const QRect cell(index % table->Columns * table->ButtonWidth,
                              index / table->Columns * table->ButtonHeight, table->ButtonWidth,
                              table->ButtonHeight);

@@ -8,6 +8,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -408,19 +409,31 @@ TEST(CliPanels, UnreadableFilesSayWhy) {
 #endif
 }
 
-// A labels file beside a panel: one written with another bitmap than the one there now (or
-// for another grid) is a note, not a problem: the exit status stays 0. A damaged file, or one
-// that is not ours, is no labels file at all.
+// A labels file beside a panel: one whose cells' pixels another program has changed since they
+// were saved (or one for another grid) is a note, not a problem: the exit status stays 0. A
+// damaged file, or one that is not ours, is no labels file at all.
 TEST(CliPanels, LabelsFileOfAnotherBitmapIsANote) {
     const QByteArray bitmap = siteBitmap();
-    const QString digest = QString::fromLatin1(
-        QCryptographicHash::hash(bitmap, QCryptographicHash::Blake2b_256).toHex());
+    // Cell 0's inside (within its frame) as red, green and blue bytes, row by row.
+    const QImage picture = QImage::fromData(bitmap, "bmp").convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(picture.size(), QSize(80, 30));
+    QCryptographicHash rows(QCryptographicHash::Blake2b_256);
+    for (int y = 1; y < 29; ++y) {
+        for (int x = 1; x < 39; ++x) {
+            const QRgb p = picture.pixel(x, y);
+            const char rgb[] = {char(qRed(p)), char(qGreen(p)), char(qBlue(p))};
+            rows.addData(QByteArrayView(rgb, 3));
+        }
+    }
+    const QString asSaved = QString::fromLatin1(rows.result().toHex());
     const QString other = QString::fromLatin1(
         QCryptographicHash::hash("other", QCryptographicHash::Blake2b_256).toHex());
-    const auto sidecar = [](const QString& written, const char* grid) {
-        return QStringLiteral(R"({"format": "kikipanel-labels", "version": 1,
-                                 "bitmapDigest": "%1", "grid": [%2], "cells": []})")
-            .arg(written, QLatin1String(grid))
+    const auto sidecar = [](const QString& digest, const char* grid) {
+        return QStringLiteral(R"({"format": "kikipanel-labels", "version": 1, "grid": [%2],
+                                 "cells": [{"cell": 0, "text": "閉じる", "size": "standard",
+                                            "centred": false, "unlabelled": "cG5n",
+                                            "digest": "%1"}]})")
+            .arg(digest, QLatin1String(grid))
             .toUtf8();
     };
     const struct {
@@ -428,11 +441,11 @@ TEST(CliPanels, LabelsFileOfAnotherBitmapIsANote) {
         QByteArray labels;
         bool note;
     } cases[] = {
-        {"written with this bitmap", sidecar(digest, "40, 30, 2, 1"), false},
-        {"written with another bitmap", sidecar(other, "40, 30, 2, 1"), true},
-        {"written for another grid", sidecar(digest, "20, 30, 4, 1"), true},
+        {"the cell as saved", sidecar(asSaved, "40, 30, 2, 1"), false},
+        {"the cell changed since", sidecar(other, "40, 30, 2, 1"), true},
+        {"written for another grid", sidecar(asSaved, "20, 30, 4, 1"), true},
         {"damaged", sidecar(other, "40, 30, 2, 1").left(60), false},
-        {"not ours", R"({"format": "something else", "bitmapDigest": "00"})", false},
+        {"not ours", R"({"format": "something else", "grid": [40, 30, 2, 1]})", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
