@@ -233,7 +233,8 @@ void TMainPanelFm::OpenPanelFile(const QString& path) {
         error = table.CheckBitmap(this);
     }
     if (!error.isEmpty()) {
-        kiki::MessageBox::warning(this, error);
+        // A panel that cannot be opened keeps the caption the host's users know.
+        kiki::MessageBox::warning(this, error, QStringLiteral("Error"));
         return;
     }
     ShowEditor(table, path);
@@ -281,7 +282,8 @@ void TMainPanelFm::OpenFile(const QString& path) {
         error = table.CheckBitmap(this);
     }
     if (!error.isEmpty()) {
-        kiki::MessageBox::warning(this, error);
+        // A panel that cannot be opened keeps the caption the host's users know.
+        kiki::MessageBox::warning(this, error, QStringLiteral("Error"));
         return;
     }
     const kiki::app::PanelCopy copy(table, absolute, work);

@@ -83,7 +83,8 @@ bool TPanelEditFm::Bind(kiki::panel::CPanelTable& table) {
     const QImage loaded = kiki::panel::readBmpFile(kiki::folders::fromPath(table.GetBitmapPath()),
                                                    &table.BitmapDiskBytes);
     if (loaded.isNull()) {
-        kiki::MessageBox::warning(parentWidget(), kiki::panel::bitmapUnreadableText());
+        kiki::MessageBox::warning(parentWidget(), kiki::panel::bitmapUnreadableText(),
+                                  QStringLiteral("Error"));
         return false;
     }
     PanelImage = loaded.convertToFormat(QImage::Format_RGB32);

@@ -296,7 +296,7 @@ private slots:
         // The path named on the second line is added below.
         const QString missing = QStringLiteral(u"指定されたファイルがありません");
         const QString warning = QStringLiteral(u"警告");
-        const QString error = warning;
+        const QString error = QStringLiteral("Error");
         const QString outsideFolder = QStringLiteral("outside");
         const QString workFolder = QStringLiteral("work");
         QTest::newRow("no such file")

@@ -745,7 +745,7 @@ private slots:
         QVERIFY(!e.Bind(t));
         QCOMPARE(messages->texts(),
                  std::vector<QString>{QStringLiteral(u"ＢＭＰファイルが読めません")});
-        QCOMPARE(messages->shown()[0].caption, QStringLiteral(u"警告"));
+        QCOMPARE(messages->shown()[0].caption, QStringLiteral("Error"));
         QVERIFY(!e.isVisible());
     }
 };

@@ -53,6 +53,7 @@ void addOpenRows(const QString& way) {
             .arg(QString::fromUtf16(name));
     };
     const QString warning = QStringLiteral(u"警告");
+    const QString error = QStringLiteral("Error");
     newRow("sound panel") << QStringLiteral(u"機器操作G.tbl") << false << QString() << QString();
     newRow("lower-case identifier, upper-case suffix")
         << QStringLiteral(u"機器操作h.TBL") << false << QString() << QString();
@@ -65,11 +66,11 @@ void addOpenRows(const QString& way) {
                      << warning;
 #endif
     newRow("damaged table") << QStringLiteral(u"機器操作X.tbl") << false
-                            << QStringLiteral(u"テーブルファイルが異常です") << warning;
+                            << QStringLiteral(u"テーブルファイルが異常です") << error;
     newRow("missing bitmap") << QStringLiteral(u"機器操作M.tbl") << false
-                             << QStringLiteral(u"ＢＭＰファイルが読めません") << warning;
+                             << QStringLiteral(u"ＢＭＰファイルが読めません") << error;
     newRow("bitmap of another size") << QStringLiteral(u"機器操作S.tbl") << false
-                                     << QStringLiteral(u"画像のサイズと合いません") << warning;
+                                     << QStringLiteral(u"画像のサイズと合いません") << error;
 }
 
 // Where the list's delegate draws the text of a row, worked out as it does when it paints.
