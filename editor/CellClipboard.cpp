@@ -48,8 +48,7 @@ std::optional<std::vector<std::string_view>> linesOf(std::string_view bytes) {
 }
 
 QString damagedText() {
-    return QStringLiteral(
-        u"クリップボードのセルのコマンドが壊れているので、貼り付けられません。");
+    return QStringLiteral(u"クリップボードのセルのコマンドが壊れているので、貼り付けられません。");
 }
 
 } // namespace

@@ -287,8 +287,8 @@ TEST(CellClipboard, DamagedBytesAreNoCell) {
 TEST(CellClipboard, WhatIsNotACellIsNamed) {
     const QString empty = QStringLiteral(
         u"クリップボードが空です。貼り付けるには、先にセルのコマンドをコピーしてください。");
-    const QString foreign = QStringLiteral(
-        u"クリップボードにあるのはセルのコマンドではないので、貼り付けられません。");
+    const QString foreign =
+        QStringLiteral(u"クリップボードにあるのはセルのコマンドではないので、貼り付けられません。");
     EXPECT_EQ(clipboardCell(nullptr).refusal, empty);
     QMimeData none;
     EXPECT_EQ(clipboardCell(&none).refusal, empty);
