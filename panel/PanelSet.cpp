@@ -6,6 +6,7 @@
 #include "CPanelTable.h"
 #include "Cp932.h"
 #include "FileRead.h"
+#include "FolderListing.h"
 #include "Folders.h"
 #include "LabelSidecar.h"
 #include "MessageBox.h"
@@ -56,65 +57,6 @@ QString tableReadFaultText(files::ReadStatus status) {
     }
     return tableFaultText();
 }
-
-// The entries of one folder, looked up as Windows looks them up.
-class Listing {
-public:
-    Listing() = default;
-    explicit Listing(const QString& folder) : dir_(folder) {
-        const QStringList all =
-            dir_.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-        const QStringList files = dir_.entryList(QDir::Files | QDir::Hidden | QDir::System);
-        const QSet<QString> isFile(files.cbegin(), files.cend());
-        for (const QString& n : all) {
-            const bool file = isFile.contains(n);
-            if (file) {
-                names_ << n;
-            }
-            byFolded_[n.toCaseFolded()].push_back({n, file});
-        }
-        undecodable_ = folders::undecodableNames(folder);
-    }
-    // The files (and FIFOs, devices, links) of the folder; no subfolders.
-    const QStringList& names() const { return names_; }
-    // Names that are no UTF-8 (POSIX only): the listing above cannot show them.
-    const std::vector<QByteArray>& undecodable() const { return undecodable_; }
-    // The name as the folder spells it: the exact one, else the one that differs only in
-    // letter case; empty when there is none, or several and no exact one. Subfolders only
-    // when anyKind: a folder named like a bitmap is there, but no bitmap.
-    QString find(const QString& name, bool anyKind = false) const {
-        const auto it = byFolded_.constFind(name.toCaseFolded());
-        if (it == byFolded_.cend()) {
-            return {};
-        }
-        QString exact;
-        QString other;
-        int others = 0;
-        for (const Entry& e : *it) {
-            if (!e.file && !anyKind) {
-                continue;
-            }
-            if (e.name == name) {
-                exact = e.name;
-            } else {
-                other = e.name;
-                ++others;
-            }
-        }
-        return !exact.isEmpty() ? exact : others == 1 ? other : QString();
-    }
-    QString path(const QString& name) const { return dir_.filePath(name); }
-
-private:
-    struct Entry {
-        QString name;
-        bool file;
-    };
-    QDir dir_;
-    QStringList names_;
-    QHash<QString, QList<Entry>> byFolded_;
-    std::vector<QByteArray> undecodable_;
-};
 
 bool listOrder(const QString& a, const QString& b) {
     const int c = a.compare(b, Qt::CaseInsensitive);
