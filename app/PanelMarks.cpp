@@ -1,5 +1,7 @@
 #include "PanelMarks.h"
 
+#include "PlainText.h"
+
 #include <QApplication>
 #include <QHash>
 #include <QListWidget>
@@ -36,7 +38,7 @@ void markPanelProblems(QListWidget* list, const panel::PanelSetReport& report) {
             codes << p.code;
         }
         item->setIcon(mark);
-        item->setToolTip(lines.join(u'\n'));
+        item->setToolTip(plainToolTip(lines.join(u'\n')));
         item->setData(Qt::AccessibleDescriptionRole, lines.join(u'\n'));
         item->setData(ProblemCodesRole, codes);
     };

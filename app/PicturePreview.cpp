@@ -35,6 +35,8 @@ PicturePreview::PicturePreview(QWidget* parent) : QWidget(parent), text_(new QLa
     text_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     text_->setWordWrap(true);
     text_->setTextInteractionFlags(Qt::NoTextInteraction);
+    // The reason names a bitmap as a table file spells it.
+    text_->setTextFormat(Qt::PlainText);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     describe();
 }

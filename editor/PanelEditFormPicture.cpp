@@ -1,6 +1,7 @@
 #include "PanelEditFormPicture.h"
 
 #include "GridPicture.h"
+#include "PlainText.h"
 
 #include <QAbstractScrollArea>
 #include <QAccessible>
@@ -11,7 +12,6 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QTextDocument>
 #include <QToolTip>
 #include <algorithm>
 #include <cmath>
@@ -342,9 +342,7 @@ bool TPanelPicture::event(QEvent* event) {
         event->ignore();
         return true;
     }
-    QToolTip::showText(
-        help->globalPos(),
-        Qt::convertFromPlainText(Summary(row * ColumnCount + column), Qt::WhiteSpaceNoWrap), this,
-        CellRect(column, row));
+    QToolTip::showText(help->globalPos(), kiki::plainToolTip(Summary(row * ColumnCount + column)),
+                       this, CellRect(column, row));
     return true;
 }

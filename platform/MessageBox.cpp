@@ -1,6 +1,7 @@
 #include "MessageBox.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <atomic>
@@ -31,8 +32,15 @@ public:
                                                              : QMessageBox::NoIcon,
                         caption, MessageBox::unbrokenNames(text), QMessageBox::NoButton, parent);
         box.setWindowModality(Qt::ApplicationModal);
+        // Texts name files and quote them: whatever looks like HTML is shown as it is.
+        box.setTextFormat(Qt::PlainText);
         if (!details.isEmpty()) {
             box.setInformativeText(details);
+            // Qt decides the details' format from the text itself.
+            if (auto* label =
+                    box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+                label->setTextFormat(Qt::PlainText);
+            }
         }
         if (caption.isEmpty()) {
             // An empty title would be replaced by the program's name; a blank one shows empty.

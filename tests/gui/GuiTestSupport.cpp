@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QTextDocument>
 #include <QThreadPool>
 #include <QtTest>
 
@@ -27,6 +28,15 @@ void prepareEnvironment(const QTemporaryDir& home) {
 
 void paintOnOneThread() {
     QThreadPool::globalInstance()->setMaxThreadCount(1);
+}
+
+QString shownText(const QString& text, Qt::TextFormat format) {
+    if (format == Qt::PlainText || (format == Qt::AutoText && !Qt::mightBeRichText(text))) {
+        return text;
+    }
+    QTextDocument document;
+    document.setHtml(text);
+    return document.toPlainText();
 }
 
 void TestHome::reset() {

@@ -63,6 +63,11 @@ void prepareEnvironment(const QTemporaryDir& home);
 // libraries, which the thread sanitizer would report as races between pooled threads.
 void paintOnOneThread();
 
+// What a label or a tooltip of this text shows: the text itself, or, where Qt takes it for
+// rich text (the format says so, or Qt::AutoText finds that it looks like HTML), the text of
+// the document Qt makes of it.
+QString shownText(const QString& text, Qt::TextFormat format = Qt::AutoText);
+
 } // namespace kiki::test
 
 // A test executable's main: QApplication, environment, the test object, QTest::qExec; the

@@ -22,7 +22,6 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTextDocument>
 #include <QToolTip>
 #include <QWindow>
 #include <QtTest>
@@ -724,9 +723,7 @@ private slots:
         QHelpEvent help(QEvent::ToolTip, at, picture()->mapToGlobal(at));
         QApplication::sendEvent(picture(), &help);
         QTRY_VERIFY(QToolTip::isVisible());
-        QTextDocument doc;
-        doc.setHtml(QToolTip::text());
-        QCOMPARE(doc.toPlainText(), text);
+        QCOMPARE(kiki::test::shownText(QToolTip::text()), text);
         QCOMPARE(editor->Picture(), original);
         QToolTip::hideText();
     }
