@@ -7,8 +7,8 @@
 namespace kiki {
 
 // A tooltip that shows the text as it is. Text that QToolTip would take for HTML is escaped,
-// keeping its spaces and line breaks; any other text is left as it is, so that it keeps the
-// look of a plain tooltip.
+// keeping its spaces and its lines as they are (as a plain tooltip does); any other text is
+// left as it is.
 QString plainToolTip(const QString& text);
 
 } // namespace kiki
