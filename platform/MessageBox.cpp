@@ -1,15 +1,94 @@
 #include "MessageBox.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QTextLayout>
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <utility>
+#include <vector>
 
 namespace kiki {
 namespace {
+
+// A message box that shows its text as it is (no markup rendered, whatever the text looks
+// like) and keeps each name in 「」 whole on one line. Qt breaks Japanese text between any two
+// characters; so once the box has laid out its label, a name the label would break begins a
+// line of its own, and a name wider than the label's room widens the box (within half the
+// screen). What the user copies and a screen reader reads is then the text itself.
+class PlainBox : public QMessageBox {
+public:
+    PlainBox(Icon icon, const QString& caption, const QString& text, QWidget* parent)
+        : QMessageBox(icon, caption, QString(), NoButton, parent),
+          label_(findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+        setTextFormat(Qt::PlainText);
+        setText(text);
+        if (label_) {
+            label_->installEventFilter(this);
+        }
+    }
+
+    // Details under the text, as they are too: Qt decides their format from the text itself.
+    void setDetails(const QString& details) {
+        setInformativeText(details);
+        if (auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+            label->setTextFormat(Qt::PlainText);
+        }
+    }
+
+protected:
+    // The box lays its label out again whenever it settles its size; the names are looked at
+    // once it has.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == label_ && event->type() == QEvent::Resize && !checkQueued_) {
+            checkQueued_ = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    checkQueued_ = false;
+                    keepNamesWhole();
+                },
+                Qt::QueuedConnection);
+        }
+        return QMessageBox::eventFilter(watched, event);
+    }
+
+private:
+    void keepNamesWhole() {
+        if (!label_->wordWrap()) {
+            return; // each line of the text is one line of the label
+        }
+        const QString text = label_->text();
+        const QFont font = label_->font();
+        const int room = label_->contentsRect().width() - 2 * label_->margin();
+        const qreal widest = MessageBox::widestName(text, font);
+        if (!widened_ && widest > room) {
+            widened_ = true;
+            const int wide = std::min(static_cast<int>(std::ceil(widest)),
+                                      screen()->availableGeometry().width() / 2);
+            if (wide > room) {
+                label_->setMinimumWidth(wide);
+                setText(text); // the box lays itself out again around the wider label
+                return;
+            }
+        }
+        // Each pass only adds line breaks, so the passes end.
+        const QString whole = MessageBox::keepNamesWhole(text, font, room);
+        if (whole != text) {
+            setText(whole);
+        }
+    }
+
+    QLabel* label_;
+    bool checkQueued_ = false;
+    bool widened_ = false;
+};
 
 class WidgetHandler : public MessageBox::Handler {
 public:
@@ -27,20 +106,13 @@ public:
             return kind == MessageBox::Kind::Question ? MessageBox::Answer::No
                                                       : MessageBox::Answer::Ok;
         }
-        QMessageBox box(kind == MessageBox::Kind::Warning    ? QMessageBox::Warning
-                        : kind == MessageBox::Kind::Question ? QMessageBox::Question
-                                                             : QMessageBox::NoIcon,
-                        caption, MessageBox::unbrokenNames(text), QMessageBox::NoButton, parent);
+        PlainBox box(kind == MessageBox::Kind::Warning    ? QMessageBox::Warning
+                     : kind == MessageBox::Kind::Question ? QMessageBox::Question
+                                                          : QMessageBox::NoIcon,
+                     caption, text, parent);
         box.setWindowModality(Qt::ApplicationModal);
-        // Texts name files and quote them: whatever looks like HTML is shown as it is.
-        box.setTextFormat(Qt::PlainText);
         if (!details.isEmpty()) {
-            box.setInformativeText(details);
-            // Qt decides the details' format from the text itself.
-            if (auto* label =
-                    box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
-                label->setTextFormat(Qt::PlainText);
-            }
+            box.setDetails(details);
         }
         if (caption.isEmpty()) {
             // An empty title would be replaced by the program's name; a blank one shows empty.
@@ -108,26 +180,73 @@ void MessageBox::button(QWidget* parent, const QString& text, const QString& cap
     handler()->showButton(parent, caption, text);
 }
 
-QString MessageBox::unbrokenNames(const QString& text) {
-    constexpr QChar joiner(0x2060); // WORD JOINER: no line break on either side
-    QString out;
-    out.reserve(text.size() * 2);
-    int depth = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c == u'」' && depth > 0) {
-            --depth;
+namespace {
+
+// Each name in 「」 of the text, by the places of its brackets.
+template <typename Visit> void forEachName(const QString& text, Visit visit) {
+    for (qsizetype open = text.indexOf(u'「'); open >= 0; open = text.indexOf(u'「', open + 1)) {
+        const qsizetype close = text.indexOf(u'」', open + 1);
+        if (close < 0) {
+            return;
         }
-        // Between two characters of a name, not inside a surrogate pair.
-        if (depth > 0 && i > 0 && text[i - 1] != u'「' && !c.isLowSurrogate() && c != u'\n') {
-            out += joiner;
+        visit(open, close);
+    }
+}
+
+// The place of the 「 of the first name, not at the paragraph's start, that a layout of this
+// width breaks across two lines; -1 when there is none.
+qsizetype firstBrokenName(const QString& paragraph, const QFont& font, qreal width) {
+    QTextLayout layout(paragraph, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap); // as a label that wraps its words
+    layout.setTextOption(option);
+    std::vector<qsizetype> lineStarts;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        lineStarts.push_back(line.textStart());
+    }
+    layout.endLayout();
+    qsizetype broken = -1;
+    forEachName(paragraph, [&](qsizetype open, qsizetype close) {
+        if (broken < 0 && open > 0 &&
+            std::any_of(lineStarts.begin(), lineStarts.end(),
+                        [&](qsizetype start) { return start > open && start <= close; })) {
+            broken = open;
         }
-        out += c;
-        if (c == u'「') {
-            ++depth;
+    });
+    return broken;
+}
+
+} // namespace
+
+QString MessageBox::keepNamesWhole(const QString& text, const QFont& font, qreal width) {
+    QString out = text;
+    qsizetype start = 0; // of the paragraph looked at
+    while (start <= out.size()) {
+        qsizetype end = out.indexOf(u'\n', start);
+        if (end < 0) {
+            end = out.size();
         }
+        const qsizetype open = firstBrokenName(out.mid(start, end - start), font, width);
+        if (open < 0) {
+            start = end + 1;
+            continue;
+        }
+        // The name begins a paragraph of its own, whose later names are looked at next.
+        out.insert(start + open, u'\n');
+        start += open + 1;
     }
     return out;
+}
+
+qreal MessageBox::widestName(const QString& text, const QFont& font) {
+    const QFontMetricsF metrics(font);
+    qreal widest = 0;
+    forEachName(text, [&](qsizetype open, qsizetype close) {
+        widest = std::max(widest, metrics.horizontalAdvance(text.mid(open, close - open + 1)));
+    });
+    return widest;
 }
 
 MessageBox::Handler* MessageBox::setHandler(Handler* h) {

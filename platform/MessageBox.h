@@ -5,6 +5,7 @@
 #include <deque>
 #include <vector>
 
+class QFont;
 class QWidget;
 
 namespace kiki {
@@ -49,9 +50,13 @@ public:
     // to say.
     static void button(QWidget* parent, const QString& text, const QString& caption = QString());
 
-    // The text as a box shows it: a name in 「」 is kept on one line (word joiners between
-    // its characters), as Japanese text may otherwise break between any two characters.
-    static QString unbrokenNames(const QString& text);
+    // The text as a box of this width lays it out with each name in 「」 on one line:
+    // Japanese text breaks between any two characters, so a name a line would break begins a
+    // line of its own (a line break before its 「). Nothing else changes: what the user copies
+    // and a screen reader reads is the text and its names as they are.
+    static QString keepNamesWhole(const QString& text, const QFont& font, qreal width);
+    // The width of the widest name in 「」 of the text, its brackets included; 0 without one.
+    static qreal widestName(const QString& text, const QFont& font);
 
     // Installs a handler (nullptr restores the default) and returns the previous one.
     static Handler* setHandler(Handler* handler);

@@ -13,14 +13,20 @@
 #include "PicturePreview.h"
 #include "TableFixture.h"
 
+#include <QAccessible>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QToolTip>
 #include <QtTest>
+#include <algorithm>
 #include <memory>
 
 using kiki::test::ModalAction;
@@ -55,6 +61,48 @@ QByteArray tableWithCommand(const QString& command) {
         "0=" + sj(command.toUtf8().constData()),
         "<END>",
     }));
+}
+
+// The lines of a label as it lays its text out: a label whose text can be selected lays it out
+// in a document of its own. Empty when it has none.
+QStringList laidOutLines(QLabel* label) {
+    QStringList lines;
+    label->grab(); // lays the text out at the label's width
+    auto* document = label->findChild<QTextDocument*>();
+    if (!document) {
+        return lines;
+    }
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            lines << block.text().mid(line.textStart(), line.textLength());
+        }
+    }
+    return lines;
+}
+
+// Whether each name lies whole on one of the lines, as the user sees them (a word joiner has
+// no width).
+bool eachOnOneLine(const QStringList& names, const QStringList& lines) {
+    return std::all_of(names.begin(), names.end(), [&lines](const QString& name) {
+        return std::any_of(lines.begin(), lines.end(), [&name](const QString& line) {
+            return QString(line).remove(QChar(0x2060)).contains(name);
+        });
+    });
+}
+
+// The text between each 「 and the 」 after it, as a user selects a name.
+QList<std::pair<qsizetype, qsizetype>> bracketed(const QString& text) {
+    QList<std::pair<qsizetype, qsizetype>> spans;
+    for (qsizetype open = text.indexOf(u'「'); open >= 0; open = text.indexOf(u'「', open + 1)) {
+        const qsizetype close = text.indexOf(u'」', open + 1);
+        if (close < 0) {
+            break;
+        }
+        spans.append({open + 1, close - open - 1});
+    }
+    return spans;
 }
 
 // What a place of the windows shows, and what it should show.
@@ -149,6 +197,7 @@ class PlainTextTest : public kiki::test::PanelWindowTest {
         openEditor();
         QString details;
         Qt::TextFormat format = Qt::AutoText;
+        bool ran = false;
         kiki::MessageBox::Handler* scripted = kiki::MessageBox::setHandler(nullptr);
         {
             const auto answer = ModalAction::on<QMessageBox>([&](QMessageBox* box) {
@@ -160,9 +209,10 @@ class PlainTextTest : public kiki::test::PanelWindowTest {
                 box->button(QMessageBox::No)->click();
             });
             kiki::test::clickButton(editor.get(), "SaveButton");
-            QVERIFY(answer->ran());
+            ran = answer->ran();
         }
         kiki::MessageBox::setHandler(scripted);
+        QVERIFY(ran);
         seen = {
             shownText(details, format),
             QStringLiteral(u"ビットマップ：%1 → 機器操作A.bmp\n反映先にビットマップがありません")
@@ -223,6 +273,100 @@ private slots:
         QVERIFY(!seen.expected.isEmpty());
         QCOMPARE(seen.shown, seen.expected);
         QVERIFY(messages->shown().empty());
+    }
+
+    // Each name of a message box's text, whole on one line of the label as laid out, and
+    // what the user copies or a screen reader reads of it.
+    void boxNamesWholeAndCopiedAsTheyAre_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("names");
+        // Begins before the middle of the box's text and ends beyond it.
+        const QString shortName = QStringLiteral(u"<b>とても長い名前の絵</b>.bmp");
+        QTest::newRow("a name the line would break")
+            << QStringLiteral(u"ファイルは前のままです。ビットマップ「%1」を保存できませんでした。")
+                   .arg(shortName)
+            << QStringList{shortName};
+        // Wider than the text's room in a box, narrower than half the screen.
+        const QString path =
+            QStringLiteral(u"/home/利用者/ヴァントレルパネル作業/<i>機器操作A</i>.tbl");
+        QTest::newRow("a name wider than the box")
+            << QStringLiteral(u"テーブルファイル「%1」を書き込めませんでした。").arg(path)
+            << QStringList{path};
+        QTest::newRow("two names, each on its line")
+            << QStringLiteral(u"ビットマップ「%1」を「機器操作K.tbl」も使っています"
+                              u"（ラベルを書くと両方のパネルの絵が変わります）。")
+                   .arg(shortName)
+            << QStringList{shortName, QStringLiteral(u"機器操作K.tbl")};
+        QTest::newRow("a name on a line of its own already")
+            << QStringLiteral(u"指定されたファイルがありません\n「%1」").arg(path)
+            << QStringList{path};
+    }
+
+    void boxNamesWholeAndCopiedAsTheyAre() {
+        QFETCH(QString, text);
+        QFETCH(QStringList, names);
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        QString shown;
+        QStringList lines;
+        bool laidOut = false;
+        QString accessible;
+        QStringList selected;
+        QStringList copied;
+#ifdef Q_OS_WIN
+        QString boxCopied;
+#endif
+        bool ran = false;
+        kiki::MessageBox::Handler* scripted = kiki::MessageBox::setHandler(nullptr);
+        {
+            const auto look = ModalAction::on<QMessageBox>([&](QMessageBox* box) {
+                auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+                if (!label) {
+                    box->reject();
+                    return;
+                }
+                // The box settles its size after it is shown.
+                laidOut = QTest::qWaitFor([&] { return eachOnOneLine(names, laidOutLines(label)); },
+                                          2000);
+                lines = laidOutLines(label);
+                shown = shownText(label->text(), label->textFormat());
+                accessible = QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name);
+#ifdef Q_OS_WIN
+                // Ctrl+C copies the whole box where the platform's boxes do.
+                clipboard->clear();
+                box->button(QMessageBox::Ok)->setFocus();
+                QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+                boxCopied = clipboard->text();
+#endif
+                // A name selected between its brackets, and copied.
+                label->setFocus();
+                for (const auto& [start, length] : bracketed(label->text())) {
+                    clipboard->clear();
+                    label->setSelection(static_cast<int>(start), static_cast<int>(length));
+                    selected << label->selectedText();
+                    QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
+                    copied << clipboard->text();
+                }
+                box->button(QMessageBox::Ok)->click();
+            });
+            kiki::MessageBox::warning(nullptr, text);
+            ran = look->ran();
+        }
+        kiki::MessageBox::setHandler(scripted);
+        QVERIFY(ran);
+
+        // What the user copies, and what a screen reader reads, is the text as it is; only
+        // line breaks may have been added to it.
+        QCOMPARE(copied, names);
+        QCOMPARE(selected, names);
+        QCOMPARE(QString(shown).remove(u'\n'), QString(text).remove(u'\n'));
+        QCOMPARE(accessible, shown);
+        QVERIFY2(!lines.isEmpty(), "the box's text is laid out in a document");
+        QVERIFY2(laidOut, qPrintable(lines.join(u'|')));
+#ifdef Q_OS_WIN
+        for (const QString& name : names) {
+            QVERIFY2(boxCopied.contains(name), qPrintable(boxCopied));
+        }
+#endif
     }
 };
 
